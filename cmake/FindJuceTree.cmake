@@ -1,0 +1,24 @@
+# Locates the JUCE 8 source tree: the QUORBY_JUCE_DIR cache variable, else the JUCE_DIR
+# environment variable, else deps/juce as scripts/setup.sh leaves it.
+if(NOT QUORBY_JUCE_DIR)
+    if(DEFINED ENV{JUCE_DIR})
+        set(_quorby_juce_default "$ENV{JUCE_DIR}")
+    else()
+        set(_quorby_juce_default "${PROJECT_SOURCE_DIR}/deps/juce")
+    endif()
+    set(QUORBY_JUCE_DIR "${_quorby_juce_default}" CACHE PATH "JUCE 8 source tree")
+endif()
+
+if(NOT EXISTS "${QUORBY_JUCE_DIR}/CMakeLists.txt")
+    message(FATAL_ERROR
+        "No JUCE tree at '${QUORBY_JUCE_DIR}'. Run scripts/setup.sh to fetch JUCE 8, "
+        "or point -DQUORBY_JUCE_DIR=... (or the JUCE_DIR environment variable) at a JUCE 8 tree.")
+endif()
+
+file(STRINGS "${QUORBY_JUCE_DIR}/modules/juce_core/system/juce_StandardHeader.h" _quorby_juce_major
+     REGEX "^#define JUCE_MAJOR_VERSION")
+if(NOT _quorby_juce_major MATCHES "JUCE_MAJOR_VERSION +8$")
+    message(FATAL_ERROR "The JUCE tree at '${QUORBY_JUCE_DIR}' is not JUCE 8 (${_quorby_juce_major}).")
+endif()
+
+add_subdirectory("${QUORBY_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)

@@ -1,0 +1,306 @@
+#include "PluginProcessor.h"
+
+#include "PluginEditor.h"
+#include "SaturationCurves.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+juce::dsp::Oversampling<float> makeOversampler (size_t numStages)
+{
+    return juce::dsp::Oversampling<float> (2, numStages, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+}
+
+bool allFinite (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
+    {
+        const auto* samples = block.getChannelPointer (channel);
+        auto finite = true;
+
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+            finite = finite && std::isfinite (samples[i]);
+
+        if (! finite)
+            return false;
+    }
+
+    return true;
+}
+} // namespace
+
+TarnhollowAudioProcessor::TarnhollowAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, juce::Identifier ("PARAMETERS"), createParameterLayout()),
+      oversamplers { makeOversampler (0), makeOversampler (1), makeOversampler (2), makeOversampler (3) }
+{
+}
+
+TarnhollowAudioProcessor::~TarnhollowAudioProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout TarnhollowAudioProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "tiltEQ", 1 }, "TiltEQ", -12.0f, 12.0f, 0.0f));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (
+        juce::ParameterID { "saturationType", 1 },
+        "SaturationType",
+        juce::StringArray { "tanh", "atan", "cubic soft clipper", "triangle wavefolding", "sine wavefolding", "BLAMP fold" },
+        0,
+        juce::AudioParameterChoiceAttributes {}));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "saturator", 1 }, "Saturator", 1.0f, 30.0f, 3.0f));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", 1 }, "Bypass", false, juce::AudioParameterBoolAttributes {}));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "oversampling", 1 },
+                                                              "Oversampling",
+                                                              juce::StringArray { "1x", "2x", "4x", "8x" },
+                                                              1,
+                                                              juce::AudioParameterChoiceAttributes {}));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "drywet", 1 }, "Dry/Wet", 0.0f, 1.0f, 0.5f));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "presets", 1 },
+                                                              "Presets",
+                                                              juce::StringArray { "Preset 1", "Preset 2", "Preset 3", "Preset 4" },
+                                                              0,
+                                                              juce::AudioParameterChoiceAttributes {}));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "output", 1 }, "Output", 0.0f, 0.6f, 0.4f));
+
+    return layout;
+}
+
+//==============================================================================
+const juce::String TarnhollowAudioProcessor::getName() const { return "TarnhollowQuorby"; }
+bool TarnhollowAudioProcessor::acceptsMidi() const { return false; }
+bool TarnhollowAudioProcessor::producesMidi() const { return false; }
+bool TarnhollowAudioProcessor::isMidiEffect() const { return false; }
+double TarnhollowAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+
+int TarnhollowAudioProcessor::getNumPrograms() { return 1; }
+int TarnhollowAudioProcessor::getCurrentProgram() { return 0; }
+void TarnhollowAudioProcessor::setCurrentProgram (int) {}
+const juce::String TarnhollowAudioProcessor::getProgramName (int) { return {}; }
+void TarnhollowAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+bool TarnhollowAudioProcessor::hasEditor() const { return true; }
+juce::AudioProcessorEditor* TarnhollowAudioProcessor::createEditor() { return new TarnhollowAudioProcessorEditor (*this); }
+
+bool TarnhollowAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+//==============================================================================
+void TarnhollowAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    // A host that announces no block size still gets buffers it can process in slices.
+    const auto blockSize = juce::jmax (1, samplesPerBlock);
+
+    for (auto& oversampler : oversamplers)
+    {
+        oversampler.reset();
+        oversampler.initProcessing (static_cast<size_t> (blockSize));
+    }
+
+    {
+        const juce::SpinLock::ScopedLockType lock (smoothedValuesLock);
+        saturatorSmoothed.reset (sampleRate, 0.5);
+        dryWetSmoothed.reset (sampleRate, 0.5);
+        outputSmoothed.reset (sampleRate, 0.5);
+        saturatorSmoothed.setCurrentAndTargetValue (1.0f);
+        dryWetSmoothed.setCurrentAndTargetValue (0.5f);
+        outputSmoothed.setCurrentAndTargetValue (0.4f);
+    }
+
+    saturationCurve = [this] (float sample)
+    {
+        currentSaturationType = static_cast<int> (parameters.getRawParameterValue ("saturationType")->load());
+        return quorby::curves::apply (currentSaturationType, sample, saturatorValue, outputValue);
+    };
+
+    lowPassFilter.prepare ({ sampleRate, static_cast<juce::uint32> (blockSize), 2 });
+    const auto corner = static_cast<float> (juce::jmin (sampleRate * 0.5 * 0.9, 18000.0));
+    *lowPassFilter.state = *juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, corner);
+
+    dryBuffer.setSize (juce::jmax (2, getTotalNumInputChannels(), getTotalNumOutputChannels()), blockSize);
+    preparedBlockSize = blockSize;
+    prepared = true;
+}
+
+void TarnhollowAudioProcessor::releaseResources() {}
+
+TarnhollowAudioProcessor::SmoothedReadings TarnhollowAudioProcessor::nextSmoothedValues() noexcept
+{
+    const juce::SpinLock::ScopedLockType lock (smoothedValuesLock);
+    return { saturatorSmoothed.getNextValue(), outputSmoothed.getNextValue(), dryWetSmoothed.getNextValue() };
+}
+
+//==============================================================================
+void TarnhollowAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+
+    for (auto channel = getTotalNumInputChannels(); channel < juce::jmin (getTotalNumOutputChannels(), numChannels); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    if (parameters.getRawParameterValue ("bypass")->load() > 0.5f)
+        return;
+
+    oversamplingIndex = static_cast<int> (parameters.getRawParameterValue ("oversampling")->load());
+    currentSaturationType = static_cast<int> (parameters.getRawParameterValue ("saturationType")->load());
+
+    // A change of curve or factor feeds the wet path one silent block, which hides the jump.
+    const auto silenceWet = oversamplingIndex != lastOversamplingIndex || currentSaturationType != lastSaturationType;
+
+    if (silenceWet)
+    {
+        lastOversamplingIndex = oversamplingIndex;
+        lastSaturationType = currentSaturationType;
+    }
+
+    dryWetValue = parameters.getRawParameterValue ("drywet")->load();
+    outputValue = parameters.getRawParameterValue ("output")->load();
+    saturatorValue = parameters.getRawParameterValue ("saturator")->load();
+
+    if (const juce::SpinLock::ScopedTryLockType lock (smoothedValuesLock); lock.isLocked())
+    {
+        saturatorSmoothed.setTargetValue (parameters.getRawParameterValue ("saturator")->load());
+        dryWetSmoothed.setTargetValue (parameters.getRawParameterValue ("drywet")->load());
+        outputSmoothed.setTargetValue (parameters.getRawParameterValue ("output")->load());
+    }
+
+    if (numChannels == 0 || numSamples == 0)
+        return;
+
+    if (! prepared)
+    {
+        mixUnprepared (buffer, silenceWet);
+        return;
+    }
+
+    // Longer blocks than prepared are run in prepared-size slices; the snapshot stays per block.
+    for (auto start = 0; start < numSamples; start += preparedBlockSize)
+        processSlice (buffer, start, juce::jmin (preparedBlockSize, numSamples - start), silenceWet);
+}
+
+void TarnhollowAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, int start, int length, bool silenceWet)
+{
+    const auto numChannels = juce::jmin (buffer.getNumChannels(), dryBuffer.getNumChannels());
+
+    for (auto channel = 0; channel < numChannels; ++channel)
+        dryBuffer.copyFrom (channel, 0, buffer, channel, start, length);
+
+    auto slice = juce::dsp::AudioBlock<float> (buffer).getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length));
+
+    if (silenceWet)
+        slice.clear();
+
+    auto& oversampler = oversamplers[static_cast<size_t> (juce::jlimit (0, 3, oversamplingIndex))];
+    auto wet = slice.getSubsetChannelBlock (0, juce::jmin (slice.getNumChannels(), oversampler.numChannels));
+
+    auto oversampled = oversampler.processSamplesUp (wet);
+    quorby::curves::shapeBlock (currentSaturationType, oversampled, saturatorValue, outputValue);
+    lowPassFilter.process (juce::dsp::ProcessContextReplacing<float> (oversampled));
+    oversampler.processSamplesDown (wet);
+
+    // A NaN or infinity that reached the filter memories would keep them non-finite for ever;
+    // start them afresh so that finite input brings finite output back.
+    if (! allFinite (wet))
+    {
+        oversampler.reset();
+        lowPassFilter.reset();
+    }
+
+    const auto wetGain = dryWetValue;
+    const auto dryGain = 1.0f - dryWetValue;
+
+    for (auto channel = 0; channel < numChannels; ++channel)
+    {
+        auto* out = buffer.getWritePointer (channel, start);
+        const auto* dry = dryBuffer.getReadPointer (channel);
+
+        if (silenceWet)
+        {
+            juce::FloatVectorOperations::copyWithMultiply (out, dry, dryGain, length);
+        }
+        else
+        {
+            juce::FloatVectorOperations::multiply (out, wetGain, length);
+            juce::FloatVectorOperations::addWithMultiply (out, dry, dryGain, length);
+        }
+    }
+}
+
+void TarnhollowAudioProcessor::mixUnprepared (juce::AudioBuffer<float>& buffer, bool silenceWet) const noexcept
+{
+    // Without a preparation there is no wet path: the wet signal is the input itself (or silence).
+    const auto wetGain = dryWetValue;
+    const auto dryGain = 1.0f - dryWetValue;
+
+    for (auto channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+
+        for (auto i = 0; i < buffer.getNumSamples(); ++i)
+            samples[i] = silenceWet ? samples[i] * dryGain : samples[i] * wetGain + samples[i] * dryGain;
+    }
+}
+
+//==============================================================================
+void TarnhollowAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TarnhollowAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr)
+        return;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+        return;
+
+    auto restored = juce::ValueTree::fromXml (*xml);
+
+    // A parameter the document does not mention keeps its current value: give it a child
+    // holding that value, appended last, before the state object sees the tree.
+    std::vector<juce::String> missing;
+
+    for (auto* parameter : getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            if (! restored.getChildWithProperty ("id", withId->paramID).isValid())
+                missing.push_back (withId->paramID);
+
+    std::sort (missing.begin(), missing.end(), [] (const auto& a, const auto& b) { return a.compare (b) < 0; });
+
+    for (const auto& id : missing)
+    {
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", id, nullptr);
+        child.setProperty ("value", parameters.getRawParameterValue (id)->load(), nullptr);
+        restored.appendChild (child, nullptr);
+    }
+
+    parameters.replaceState (restored);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TarnhollowAudioProcessor();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <functional>
+
+// The saturator and wave-folder: parameters, the oversampled curve chain and the saved state.
+class TarnhollowAudioProcessor final : public juce::AudioProcessor
+{
+public:
+    TarnhollowAudioProcessor();
+    ~TarnhollowAudioProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using AudioProcessor::processBlock;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    const juce::String getName() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    double getTailLengthSeconds() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // One step of each of the editor's three smoothed values, taken under a lock that the audio
+    // thread only ever try-locks, so opening an editor never races or blocks the audio thread.
+    struct SmoothedReadings
+    {
+        float saturator, output, dryWet;
+    };
+    SmoothedReadings nextSmoothedValues() noexcept;
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    int currentSaturationType = 0;
+    float saturatorValue = 1.0f;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> saturatorSmoothed { 1.0f };
+    juce::SmoothedValue<float> dryWetSmoothed { 0.0f };
+    std::function<float (float)> saturationCurve;
+    juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>> lowPassFilter;
+    int oversamplingIndex = 0;
+    std::array<juce::dsp::Oversampling<float>, 4> oversamplers;
+    float outputValue = 0.4f;
+    juce::SmoothedValue<float> outputSmoothed { 0.4f };
+    float dryWetValue = 0.0f;
+    int lastSaturationType = 0;
+    int lastOversamplingIndex = 0;
+
+private:
+    void processSlice (juce::AudioBuffer<float>& buffer, int start, int length, bool silenceWet);
+    void mixUnprepared (juce::AudioBuffer<float>& buffer, bool silenceWet) const noexcept;
+
+    // Pre-allocated copy of the unprocessed input, one prepared block long.
+    juce::AudioBuffer<float> dryBuffer;
+    int preparedBlockSize = 0;
+    bool prepared = false;
+    juce::SpinLock smoothedValuesLock;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnhollowAudioProcessor)
+};

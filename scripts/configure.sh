@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Sets up the machine (scripts/setup.sh) and configures the shared Release build in build/.
+# Both quick-start commands use this one build tree, so JUCE is compiled once for both.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+bash "$root/scripts/setup.sh"
+juce_arg=()
+[ -n "${JUCE_DIR:-}" ] && juce_arg=(-DQUORBY_JUCE_DIR="$JUCE_DIR")
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${juce_arg[@]}" "$@" >/dev/null

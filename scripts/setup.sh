@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Brings a fresh Debian 12 machine to a state where the plug-in builds and its tests run:
+# installs the Debian packages the build needs and fetches JUCE 8 into deps/ (ignored by git).
+# Set JUCE_DIR to an existing JUCE 8 tree to skip the fetch.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+deps="$root/deps"
+juce_version=8.0.6+ds-2
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config dpkg-dev debian-archive-keyring
+  libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
+  libxcursor-dev libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev libflac-dev
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+)
+
+die() { echo "setup: $*" >&2; exit 1; }
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"
+  elif command -v sudo >/dev/null; then sudo "$@"
+  else die "need root (or sudo) to run: $*"; fi
+}
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  as_root apt-get update -qq || die "apt-get update failed: is the Debian archive reachable?"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+    || die "could not install: ${missing[*]}"
+fi
+
+if [ -n "${JUCE_DIR:-}" ]; then
+  [ -f "$JUCE_DIR/CMakeLists.txt" ] || die "JUCE_DIR=$JUCE_DIR holds no JUCE tree (no CMakeLists.txt)"
+  echo "setup: using JUCE from $JUCE_DIR"
+  exit 0
+fi
+
+juce="$deps/juce"
+if [ -f "$juce/.quorby-ready" ]; then
+  echo "setup: JUCE already in $juce"
+  exit 0
+fi
+
+# JUCE 8 is not packaged for Debian 12; take the source package of the next release through a
+# private apt configuration so that the machine's own sources and lists stay untouched.
+mirror=$(grep -hoE '^(URIs:|deb) *https?://[^ ]+' /etc/apt/sources.list /etc/apt/sources.list.d/*.sources \
+           /etc/apt/sources.list.d/*.list 2>/dev/null | grep -v security | grep -oE 'https?://[^ ]+' | head -n 1 || true)
+[ -n "$mirror" ] || die "no Debian mirror found in the apt configuration"
+keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+[ -f "$keyring" ] || die "missing $keyring (package debian-archive-keyring)"
+
+apt_dir=$(mktemp -d)
+trap 'rm -rf "$apt_dir"' EXIT
+mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+echo "deb-src [signed-by=$keyring] $mirror trixie main" > "$apt_dir/sources.list"
+apt_opts=(-o Dir::Etc::sourcelist="$apt_dir/sources.list" -o Dir::Etc::sourceparts=/dev/null
+          -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache"
+          -o APT::Sandbox::User=root)
+
+echo "setup: fetching JUCE $juce_version source from $mirror"
+apt-get "${apt_opts[@]}" update -qq || die "could not read the trixie source index from $mirror"
+rm -rf "$deps/src" && mkdir -p "$deps/src"
+(cd "$deps/src" && apt-get "${apt_opts[@]}" source -qq "juce=$juce_version") \
+  || die "could not fetch or unpack source package juce=$juce_version"
+
+src=$(find "$deps/src" -maxdepth 1 -mindepth 1 -type d -name 'juce-*' | head -n 1)
+[ -n "$src" ] || die "the juce source package did not unpack"
+for p in "$root"/patches/juce/*.patch; do
+  [ -e "$p" ] || continue
+  echo "setup: applying $(basename "$p")"
+  patch -d "$src" -p1 --forward --quiet < "$p" || die "patch $(basename "$p") does not apply"
+done
+rm -rf "$juce" && mv "$src" "$juce" && rm -rf "$deps/src"
+touch "$juce/.quorby-ready"
+echo "setup: JUCE ready in $juce"

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test. Editor tests need a display: without one, the run
+# goes through a virtual X server.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+bash "$root/scripts/configure.sh"
+cmake --build "$root/build"
+run=(ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j "$(nproc)")
+if [ -z "${DISPLAY:-}" ]; then
+  xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}"
+else
+  "${run[@]}"
+fi

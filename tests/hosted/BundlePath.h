@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace quorby::test
+{
+// The VST3 bundle that the build produced, or the one QUORBY_VST3_BUNDLE points at.
+inline juce::File builtBundle()
+{
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("QUORBY_VST3_BUNDLE", {});
+    return juce::File (fromEnvironment.isNotEmpty() ? fromEnvironment : juce::String (QUORBY_VST3_BUNDLE));
+}
+
+inline juce::File bundleBinary()
+{
+    return builtBundle().getChildFile ("Contents/x86_64-linux/TarnhollowQuorby.so");
+}
+} // namespace quorby::test
