@@ -22,3 +22,10 @@ if(NOT _quorby_juce_major MATCHES "JUCE_MAJOR_VERSION +8$")
 endif()
 
 add_subdirectory("${QUORBY_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
+
+# JUCE's headers are a dependency's: our strict warnings are not for them.
+foreach(module IN ITEMS juce_core juce_events juce_data_structures juce_audio_basics juce_audio_formats
+                        juce_audio_processors juce_audio_plugin_client juce_dsp juce_graphics juce_gui_basics
+                        juce_gui_extra)
+    set_target_properties(${module} PROPERTIES SYSTEM TRUE)
+endforeach()

@@ -4,6 +4,8 @@
 #include "SaturationCurves.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -15,19 +17,22 @@ juce::dsp::Oversampling<float> makeOversampler (size_t numStages)
 
 bool allFinite (const juce::dsp::AudioBlock<float>& block) noexcept
 {
+    // An exponent of all ones marks an infinity or a NaN; integer tests keep the loop vectorised.
+    std::uint32_t nonFinite = 0;
+
     for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
     {
         const auto* samples = block.getChannelPointer (channel);
-        auto finite = true;
 
         for (size_t i = 0; i < block.getNumSamples(); ++i)
-            finite = finite && std::isfinite (samples[i]);
-
-        if (! finite)
-            return false;
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, samples + i, sizeof (bits));
+            nonFinite |= static_cast<std::uint32_t> ((bits & 0x7f800000u) == 0x7f800000u);
+        }
     }
 
-    return true;
+    return nonFinite == 0;
 }
 } // namespace
 
@@ -101,12 +106,12 @@ bool TarnhollowAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout
 void TarnhollowAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     // A host that announces no block size still gets buffers it can process in slices.
-    const auto blockSize = juce::jmax (1, samplesPerBlock);
+    const auto maximumBlock = juce::jmax (1, samplesPerBlock);
 
     for (auto& oversampler : oversamplers)
     {
         oversampler.reset();
-        oversampler.initProcessing (static_cast<size_t> (blockSize));
+        oversampler.initProcessing (static_cast<size_t> (maximumBlock));
     }
 
     {
@@ -125,12 +130,12 @@ void TarnhollowAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
         return quorby::curves::apply (currentSaturationType, sample, saturatorValue, outputValue);
     };
 
-    lowPassFilter.prepare ({ sampleRate, static_cast<juce::uint32> (blockSize), 2 });
+    lowPassFilter.prepare ({ sampleRate, static_cast<juce::uint32> (maximumBlock), 2 });
     const auto corner = static_cast<float> (juce::jmin (sampleRate * 0.5 * 0.9, 18000.0));
     *lowPassFilter.state = *juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, corner);
 
-    dryBuffer.setSize (juce::jmax (2, getTotalNumInputChannels(), getTotalNumOutputChannels()), blockSize);
-    preparedBlockSize = blockSize;
+    dryBuffer.setSize (juce::jmax (2, getTotalNumInputChannels(), getTotalNumOutputChannels()), maximumBlock);
+    preparedBlockSize = maximumBlock;
     prepared = true;
 }
 

@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 // The six transfer curves, as free functions of the sample, the drive D and the level G, so the
@@ -58,17 +59,21 @@ inline float cubicClip (float x, float drive) noexcept
     return static_cast<float> (wide + wide * wide * wide * -0.3333333432674408);
 }
 
+// One reflection at the bound, if the value lies beyond it.
+inline float reflectOnce (float u, float bound, float level) noexcept
+{
+    // Both candidates are computed up front so that the choice compiles to selects.
+    const auto fromAbove = bound - (u - bound) * level;
+    const auto fromBelow = -bound - (u + bound) * level;
+    return u > bound ? fromAbove : (u < -bound ? fromBelow : u);
+}
+
 inline float foldBetween (float u, float bound, float level) noexcept
 {
     u = limitToFinite (u);
 
     while (u > bound || u < -bound)
-    {
-        if (u > bound)
-            u = bound - (u - bound) * level;
-        else
-            u = -bound - (u + bound) * level;
-    }
+        u = reflectOnce (u, bound, level);
 
     return u;
 }
@@ -84,12 +89,11 @@ inline float sine (float x, float drive, float level) noexcept
     return static_cast<float> (std::sin (static_cast<double> (level * u) * 1.5707963267948966));
 }
 
+// Written with selects rather than branches so that block loops over it vectorise.
 inline float blampSoftClip (float e) noexcept
 {
-    if (std::abs (e) < 1.0f)
-        return ((-0.5f * e) * e + 1.5f) * e;
-
-    return e > 0.0f ? 1.0f : -1.0f;
+    const auto cubic = ((-0.5f * e) * e + 1.5f) * e;
+    return std::abs (e) < 1.0f ? cubic : (e > 0.0f ? 1.0f : -1.0f);
 }
 
 inline float blamp (float x, float drive, float level) noexcept
@@ -97,14 +101,9 @@ inline float blamp (float x, float drive, float level) noexcept
     // Limited like the folds, so that G = 0 holds an infinite peak at the threshold.
     const auto u = limitToFinite (x * drive);
     const auto t = juce::jlimit (0.1f, 1.0f, (std::abs (u) * -0.3f + 1.0f) * threshold (drive));
-
-    if (u > t)
-        return t - blampSoftClip ((u - t) * level);
-
-    if (u < -t)
-        return blampSoftClip ((u + t) * level) - t;
-
-    return u;
+    const auto above = t - blampSoftClip ((u - t) * level);
+    const auto below = blampSoftClip ((u + t) * level) - t;
+    return u > t ? above : (u < -t ? below : u);
 }
 
 // Any index outside 0 to 5 passes the sample through, undriven.
@@ -121,46 +120,114 @@ inline float apply (int type, float x, float drive, float level) noexcept
         default:               return x;
     }
 }
-template <typename Curve>
-void shapeEverySample (juce::dsp::AudioBlock<float>& block, Curve&& curve) noexcept
+//==============================================================================
+// Vectorisable stand-ins for the two library calls whose scalar form dominates the block loops.
+
+// Single-precision arctangent: range reduction to |x| <= tan(pi/8) and a degree-9 odd polynomial
+// (the classic Cephes coefficients). Within 3 ulp of std::atan (float); NaN stays NaN.
+inline float atanVectorisable (float x) noexcept
 {
-    const auto numSamples = block.getNumSamples();
-
-    for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
-    {
-        auto* samples = block.getChannelPointer (channel);
-
-        for (size_t i = 0; i < numSamples; ++i)
-            samples[i] = curve (samples[i]);
-    }
+    const auto a = std::abs (x);
+    const auto large = a > 2.4142135623730950f;
+    const auto medium = a > 0.4142135623730950f;
+    const auto inverse = -1.0f / a;
+    const auto shifted = (a - 1.0f) / (a + 1.0f);
+    const auto reduced = large ? inverse : (medium ? shifted : a);
+    const auto offset = large ? 1.5707963267948966f : (medium ? 0.7853981633974483f : 0.0f);
+    const auto z = reduced * reduced;
+    const auto poly = (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z * reduced + reduced;
+    const auto result = offset + poly;
+    return x < 0.0f ? -result : result;
 }
 
-// Runs one curve over a whole block. The curve is fixed for the block, so it is chosen once
-// and each loop inlines its curve; the result equals apply() on every sample.
-inline void shapeBlock (int type, juce::dsp::AudioBlock<float>& block, float drive, float level) noexcept
+// Double-precision sine for |x| <= pi/2: the odd Taylor series to x^21, whose truncation error
+// (below 2e-18) and rounding stay far under a float's resolution once narrowed.
+inline double sineVectorisable (double x) noexcept
+{
+    const auto z = x * x;
+    auto sum = 1.0 / 51090942171709440000.0;                     // 1/21!
+    sum = 1.0 / 121645100408832000.0 - sum * z;                  // 1/19!
+    sum = 1.0 / 355687428096000.0 - sum * z;                     // 1/17!
+    sum = 1.0 / 1307674368000.0 - sum * z;                       // 1/15!
+    sum = 1.0 / 6227020800.0 - sum * z;                          // 1/13!
+    sum = 1.0 / 39916800.0 - sum * z;                            // 1/11!
+    sum = 1.0 / 362880.0 - sum * z;                              // 1/9!
+    sum = 1.0 / 5040.0 - sum * z;                                // 1/7!
+    sum = 1.0 / 120.0 - sum * z;                                 // 1/5!
+    sum = 1.0 / 6.0 - sum * z;                                   // 1/3!
+    return x - x * z * sum;
+}
+
+//==============================================================================
+template <typename Curve>
+void shapeEachSample (float* samples, size_t numSamples, Curve&& curve) noexcept
+{
+    for (size_t i = 0; i < numSamples; ++i)
+        samples[i] = curve (samples[i]);
+}
+
+// The folds' loops cannot vectorise: take two reflections for every sample with selects, then
+// finish, sample by sample, the rare values that need more. The result is the loop's exactly.
+inline void foldChannel (float* samples, size_t numSamples, float drive, float bound, float level) noexcept
+{
+    std::uint32_t outside = 0;
+
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        const auto u = reflectOnce (reflectOnce (limitToFinite (samples[i] * drive), bound, level), bound, level);
+        outside |= static_cast<std::uint32_t> (u > bound) | static_cast<std::uint32_t> (u < -bound);
+        samples[i] = u;
+    }
+
+    if (outside != 0)
+        for (size_t i = 0; i < numSamples; ++i)
+            samples[i] = foldBetween (samples[i], bound, level);
+}
+
+inline void shapeChannel (int type, float* samples, size_t numSamples, float drive, float level) noexcept
 {
     switch (type)
     {
         case tanhCurve:
-            shapeEverySample (block, [=] (float x) { return softClipTanh (x, drive, level); });
+            shapeEachSample (samples, numSamples, [=] (float x) { return softClipTanh (x, drive, level); });
             break;
         case atanCurve:
-            shapeEverySample (block, [=] (float x) { return arctangent (x, drive, level); });
+        {
+            const auto scale = level * 0.63661975f;
+            shapeEachSample (samples, numSamples, [=] (float x) { return atanVectorisable ((drive * x) * scale); });
             break;
+        }
         case cubicSoftClipper:
-            shapeEverySample (block, [=] (float x) { return cubicClip (x, drive); });
+            shapeEachSample (samples, numSamples, [=] (float x) { return cubicClip (x, drive); });
             break;
         case triangleFold:
-            shapeEverySample (block, [=] (float x) { return triangle (x, drive, level); });
+            foldChannel (samples, numSamples, drive, threshold (drive), level);
             break;
         case sineFold:
-            shapeEverySample (block, [=] (float x) { return sine (x, drive, level); });
+            foldChannel (samples, numSamples, drive, 1.0f, level);
+
+            // Folded values lie within +-1, so the argument stays within +-pi/2 while |G| <= 1.
+            if (std::abs (level) <= 1.0f)
+                shapeEachSample (samples, numSamples, [=] (float u)
+                                 { return static_cast<float> (sineVectorisable (static_cast<double> (level * u) * 1.5707963267948966)); });
+            else
+                shapeEachSample (samples, numSamples, [=] (float u)
+                                 { return static_cast<float> (std::sin (static_cast<double> (level * u) * 1.5707963267948966)); });
             break;
         case blampFold:
-            shapeEverySample (block, [=] (float x) { return blamp (x, drive, level); });
+            shapeEachSample (samples, numSamples, [=] (float x) { return blamp (x, drive, level); });
             break;
         default:
             break;
     }
+}
+
+// Runs one curve over a whole block. The curve is fixed for the block, so it is chosen once and
+// each loop inlines its curve. Equal to apply() on every sample, but for the arctangent and the
+// sine, whose vectorisable forms may differ from the library's by a few units in the last place.
+inline void shapeBlock (int type, juce::dsp::AudioBlock<float>& block, float drive, float level) noexcept
+{
+    for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
+        shapeChannel (type, block.getChannelPointer (channel), block.getNumSamples(), drive, level);
 }
 } // namespace quorby::curves

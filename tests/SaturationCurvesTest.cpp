@@ -237,16 +237,30 @@ TEST_F (CurveFixture, BlockLoopEqualsTheInstalledCurveOnEverySample)
 {
     std::mt19937 random (99);
     std::uniform_real_distribution<float> sample (-2.0f, 2.0f);
-    constexpr size_t numSamples = 4096;
+    constexpr size_t numSamples = 8192;
+
+    const auto ulpDistance = [] (float a, float b)
+    {
+        const auto ordered = [] (float f)
+        {
+            const auto bits = std::bit_cast<std::int32_t> (f);
+            return bits < 0 ? std::int64_t { std::numeric_limits<std::int32_t>::min() } - bits : std::int64_t { bits };
+        };
+        return std::abs (ordered (a) - ordered (b));
+    };
 
     for (int type = 0; type < 7; ++type)
-        for (const auto& [drive, level] : { std::pair { 1.0f, 0.0f }, { 3.0f, 0.4f }, { 30.0f, 0.6f }, { 11.3f, 0.17f } })
+    {
+        std::int64_t worst = 0;
+        size_t differing = 0;
+
+        for (const auto& [drive, level] : { std::pair { 1.0f, 0.0f }, { 3.0f, 0.4f }, { 30.0f, 0.6f }, { 11.3f, 0.17f }, { 1.7f, 0.6f } })
         {
             juce::AudioBuffer<float> buffer (2, (int) numSamples);
 
             for (int c = 0; c < 2; ++c)
                 for (size_t i = 0; i < numSamples; ++i)
-                    buffer.setSample (c, (int) i, sample (random));
+                    buffer.setSample (c, (int) i, sample (random) * (i % 7 == 0 ? 100.0f : 1.0f));
 
             juce::AudioBuffer<float> reference (buffer);
             juce::dsp::AudioBlock<float> block (buffer);
@@ -261,7 +275,16 @@ TEST_F (CurveFixture, BlockLoopEqualsTheInstalledCurveOnEverySample)
                 {
                     const auto x = reference.getSample (c, (int) i);
                     const auto expected = type < 6 ? processor.saturationCurve (x) : x;
-                    ASSERT_EQ (buffer.getSample (c, (int) i), expected) << "curve " << type << " x=" << x;
+                    const auto distance = ulpDistance (buffer.getSample (c, (int) i), expected);
+                    worst = std::max (worst, distance);
+                    differing += distance != 0 ? 1 : 0;
                 }
         }
+
+        std::cout << "curve " << type << ": block loop vs installed curve, worst " << worst << " ulp, " << differing
+                  << " samples differ\n";
+
+        // The arctangent is a vectorisable form of the same precision; everything else is exact.
+        EXPECT_LE (worst, type == curves::atanCurve ? 3 : 0) << "curve " << type;
+    }
 }
