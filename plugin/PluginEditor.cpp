@@ -1,13 +1,83 @@
 #include "PluginEditor.h"
 
-TarnhollowAudioProcessorEditor::TarnhollowAudioProcessorEditor (TarnhollowAudioProcessor& p)
-    : AudioProcessorEditor (p), audioProcessor (p)
+#include "EmbeddedResources.h"
+
+TarnhollowAudioProcessorEditor::TarnhollowAudioProcessorEditor (TarnhollowAudioProcessor& p) :
+    AudioProcessorEditor (p),
+    audioProcessor (p),
+    saturationValueText (p.nextSmoothedValue (TarnhollowAudioProcessor::Smoothed::saturator)),
+    saturationKnob ("Saturation", saturationValueText),
+    outputValueText (p.nextSmoothedValue (TarnhollowAudioProcessor::Smoothed::output)),
+    outputKnob ("Output", outputValueText),
+    dryWetValueText (p.nextSmoothedValue (TarnhollowAudioProcessor::Smoothed::dryWet)),
+    dryWetKnob ("Dry/Wet", dryWetValueText),
+    saturationTypeBox ("Saturation Type",
+                       p.parameters,
+                       "saturationType",
+                       { "Soft Clip", "Warm Tube", "Medium Clip", "Edge Fold", "Soft fold", "Hard Fold" }),
+    oversamplingBox ("Oversampling", p.parameters, "oversampling", { "1x", "2x", "4x", "8x" })
 {
+    addAndMakeVisible (background);
+    background.toBack();
+
+    titleLabel = std::make_unique<juce::Label> ("plugin name", "Tarnhollow::Quorby");
+    titleTypeface = quorby::resources::createTypeface();
+    titleLabel->setFont (quorby::resources::fontWith (titleTypeface, 36.0f));
+    titleLabel->setColour (juce::Label::textColourId, juce::Colour (0xa6ebe6ef));
+    titleLabel->setJustificationType (juce::Justification::centred);
+
+    // Adding two of the knobs here takes them out of knobRow, which still positions them.
+    addAndMakeVisible (*titleLabel);
+    addAndMakeVisible (bypassSwitch);
+    addAndMakeVisible (saturationKnob);
+    addAndMakeVisible (outputKnob);
+    addAndMakeVisible (saturationTypeBox);
+    addAndMakeVisible (oversamplingBox);
+    addAndMakeVisible (knobRow);
+
+    // In place before the attachment, so the state it sets on creation moves the switch too.
+    bypassSwitch.onStateChange = [this] { bypassSwitch.targetPosition = bypassSwitch.getToggleState() ? 1.0f : 0.0f; };
+
+    bypassAttachment = std::make_unique<ButtonAttachment> (audioProcessor.parameters, "bypass", bypassSwitch);
+    saturationAttachment = std::make_unique<SliderAttachment> (audioProcessor.parameters, "saturator", saturationKnob);
+    outputAttachment = std::make_unique<SliderAttachment> (audioProcessor.parameters, "output", outputKnob);
+    dryWetAttachment = std::make_unique<SliderAttachment> (audioProcessor.parameters, "drywet", dryWetKnob);
+
+    comboLookAndFeel = std::make_unique<CheckboxLookAndFeel>();
+    saturationTypeBox.comboBox.setLookAndFeel (comboLookAndFeel.get());
+    oversamplingBox.comboBox.setLookAndFeel (comboLookAndFeel.get());
+
     setSize (800, 500);
 }
 
-TarnhollowAudioProcessorEditor::~TarnhollowAudioProcessorEditor() = default;
+TarnhollowAudioProcessorEditor::~TarnhollowAudioProcessorEditor()
+{
+    saturationTypeBox.comboBox.setLookAndFeel (nullptr);
+    oversamplingBox.comboBox.setLookAndFeel (nullptr);
+}
 
 void TarnhollowAudioProcessorEditor::paint (juce::Graphics&) {}
 
-void TarnhollowAudioProcessorEditor::resized() {}
+void TarnhollowAudioProcessorEditor::resized()
+{
+    using Track = juce::Grid::TrackInfo;
+    using Fr = juce::Grid::Fr;
+
+    juce::Grid grid;
+    grid.templateRows = { Track (Fr (1)), Track (Fr (1)), Track (Fr (1)) };
+    grid.templateColumns = { Track (Fr (1)), Track (Fr (1)), Track (Fr (1)) };
+    grid.rowGap = juce::Grid::Px (10);
+    grid.columnGap = juce::Grid::Px (10);
+    grid.justifyItems = juce::Grid::JustifyItems::center;
+    grid.alignItems = juce::Grid::AlignItems::center;
+
+    grid.items = { juce::GridItem (saturationTypeBox).withArea (1, 1, 2, 2).withWidth (200.0f).withHeight (50.0f),
+                   juce::GridItem (oversamplingBox).withArea (1, 3, 2, 4).withWidth (200.0f).withHeight (50.0f),
+                   juce::GridItem (knobRow).withArea (2, 1, 3, 4).withHeight (550.0f),
+                   juce::GridItem (bypassSwitch).withArea (3, 2, 4, 3).withWidth (100.0f).withHeight (60.0f) };
+
+    grid.performLayout (getLocalBounds().reduced (10));
+
+    titleLabel->setBounds (getLocalBounds().reduced (0, 20).removeFromTop (30));
+    background.setBounds (getLocalBounds());
+}

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "Background.h"
+#include "CheckboxComboBox.h"
+#include "CheckboxLookAndFeel.h"
+#include "Knob.h"
+#include "KnobTemplate3.h"
 #include "PluginProcessor.h"
+#include "ToggleSwitch.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
-// The plug-in window: a fixed 800 x 500 surface.
+// The plug-in window: a fixed 800 x 500 surface with the title, three knobs, the bypass switch
+// and two choice boxes, each bound to its parameter.
 class TarnhollowAudioProcessorEditor final : public juce::AudioProcessorEditor
 {
 public:
@@ -15,7 +20,29 @@ public:
     void resized() override;
 
 private:
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+    // Each attachment follows the control it binds, so it is destroyed first.
     TarnhollowAudioProcessor& audioProcessor;
+    Background background;
+    ToggleSwitch bypassSwitch { "Bypass" };
+    std::unique_ptr<ButtonAttachment> bypassAttachment;
+    juce::String saturationValueText;
+    Knob saturationKnob;
+    std::unique_ptr<SliderAttachment> saturationAttachment;
+    juce::String outputValueText;
+    Knob outputKnob;
+    std::unique_ptr<SliderAttachment> outputAttachment;
+    juce::String dryWetValueText;
+    Knob dryWetKnob;
+    std::unique_ptr<SliderAttachment> dryWetAttachment;
+    CheckboxComboBox saturationTypeBox;
+    std::unique_ptr<CheckboxLookAndFeel> comboLookAndFeel;
+    CheckboxComboBox oversamplingBox;
+    std::unique_ptr<juce::Label> titleLabel;
+    juce::Typeface::Ptr titleTypeface;
+    KnobTemplate3 knobRow { dryWetKnob, saturationKnob, outputKnob };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnhollowAudioProcessorEditor)
 };

@@ -141,10 +141,18 @@ void TarnhollowAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
 
 void TarnhollowAudioProcessor::releaseResources() {}
 
-TarnhollowAudioProcessor::SmoothedReadings TarnhollowAudioProcessor::nextSmoothedValues() noexcept
+float TarnhollowAudioProcessor::nextSmoothedValue (Smoothed which) noexcept
 {
     const juce::SpinLock::ScopedLockType lock (smoothedValuesLock);
-    return { saturatorSmoothed.getNextValue(), outputSmoothed.getNextValue(), dryWetSmoothed.getNextValue() };
+
+    switch (which)
+    {
+        case Smoothed::saturator: return saturatorSmoothed.getNextValue();
+        case Smoothed::output:    return outputSmoothed.getNextValue();
+        case Smoothed::dryWet:    return dryWetSmoothed.getNextValue();
+    }
+
+    return 0.0f;
 }
 
 //==============================================================================

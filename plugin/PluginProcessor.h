@@ -39,13 +39,15 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    // One step of each of the editor's three smoothed values, taken under a lock that the audio
-    // thread only ever try-locks, so opening an editor never races or blocks the audio thread.
-    struct SmoothedReadings
+    // One step of one of the editor's smoothed values, taken under a lock that the audio thread
+    // only ever try-locks, so opening an editor neither races nor blocks the audio thread.
+    enum class Smoothed
     {
-        float saturator, output, dryWet;
+        saturator,
+        output,
+        dryWet
     };
-    SmoothedReadings nextSmoothedValues() noexcept;
+    float nextSmoothedValue (Smoothed which) noexcept;
 
     juce::AudioProcessorValueTreeState parameters;
 

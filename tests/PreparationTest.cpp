@@ -85,13 +85,24 @@ TEST (Preparation, HostLatencyStaysZeroAtEveryFactorAndRate)
         }
 }
 
-TEST (Preparation, NextSmoothedValuesStepsEachValueOnce)
+TEST (Preparation, NextSmoothedValueStepsTheChosenValueOnce)
 {
+    using Smoothed = TarnhollowAudioProcessor::Smoothed;
     TarnhollowAudioProcessor processor;
     processor.prepareToPlay (48000.0, 64);
-    const auto readings = processor.nextSmoothedValues();
 
-    EXPECT_EQ (readings.saturator, 1.0f);
-    EXPECT_EQ (readings.output, 0.4f);
-    EXPECT_EQ (readings.dryWet, 0.5f);
+    EXPECT_EQ (processor.nextSmoothedValue (Smoothed::saturator), 1.0f);
+    EXPECT_EQ (processor.nextSmoothedValue (Smoothed::output), 0.4f);
+    EXPECT_EQ (processor.nextSmoothedValue (Smoothed::dryWet), 0.5f);
+
+    // After a block has set new targets, each call moves its value one step of the ramp.
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+
+    const auto first = processor.nextSmoothedValue (Smoothed::saturator);
+    EXPECT_GT (first, 1.0f);
+    EXPECT_GT (processor.nextSmoothedValue (Smoothed::saturator), first);
+    EXPECT_EQ (processor.dryWetSmoothed.getCurrentValue(), 0.5f);
 }

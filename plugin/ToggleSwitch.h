@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// An on/off button drawn as a pill with a sliding thumb under a caption. Its owner sets
+// targetPosition from the toggle state; the 16 ms timer slides the drawn position towards it.
+class ToggleSwitch final : public juce::Button, public juce::Timer
+{
+public:
+    explicit ToggleSwitch (const juce::String& name);
+    ~ToggleSwitch() override;
+
+    void resized() override;
+    void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void timerCallback() override;
+
+    float getPosition() const noexcept { return position; }
+    juce::Rectangle<int> getSwitchArea() const noexcept { return switchArea; }
+
+private:
+    float position = 0.0f;
+
+public:
+    float targetPosition = 0.0f;
+
+private:
+    juce::Rectangle<int> switchArea;
+    juce::Label label;
+    juce::Typeface::Ptr typeface;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToggleSwitch)
+};

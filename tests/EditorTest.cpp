@@ -1,0 +1,462 @@
+#include "PluginEditor.h"
+#include "support/GuiHelpers.h"
+#include "support/ProcessorFixture.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace quorby::test;
+
+namespace
+{
+// The editor's children, reached through the z-order the editor promises.
+struct EditorParts
+{
+    explicit EditorParts (TarnhollowAudioProcessorEditor& e) : editor (e) {}
+
+    juce::Component& child (int index) const { return *editor.getChildComponent (index); }
+    Background& background() const { return dynamic_cast<Background&> (child (0)); }
+    juce::Label& title() const { return dynamic_cast<juce::Label&> (child (1)); }
+    ToggleSwitch& bypass() const { return dynamic_cast<ToggleSwitch&> (child (2)); }
+    Knob& saturation() const { return dynamic_cast<Knob&> (child (3)); }
+    Knob& output() const { return dynamic_cast<Knob&> (child (4)); }
+    CheckboxComboBox& typeBox() const { return dynamic_cast<CheckboxComboBox&> (child (5)); }
+    CheckboxComboBox& oversamplingBox() const { return dynamic_cast<CheckboxComboBox&> (child (6)); }
+    KnobTemplate3& knobRow() const { return dynamic_cast<KnobTemplate3&> (child (7)); }
+    Knob& dryWet() const { return dynamic_cast<Knob&> (*knobRow().getChildComponent (0)); }
+
+    juce::Rectangle<int> inEditor (juce::Component& c) const { return editor.getLocalArea (c.getParentComponent(), c.getBounds()); }
+
+    TarnhollowAudioProcessorEditor& editor;
+};
+
+struct EditorFixture : testing::Test
+{
+    TarnhollowAudioProcessor processor;
+    EditorFixture() { editor->setVisible (true); }
+
+    std::unique_ptr<TarnhollowAudioProcessorEditor> editor { new TarnhollowAudioProcessorEditor (processor) };
+    EditorParts parts { *editor };
+};
+
+const juce::Colour deepViolet { 0xff210337 }, inkViolet { 0xff140228 }, lilac { 0xffaa94bb }, mauve { 0xff83629b },
+    plum { 0xff5d337d }, duskyPurple { 0xff5f406d }, orchid { 0xffb78bcb }, paleLavender { 0xffebe6ef };
+} // namespace
+
+TEST_F (EditorFixture, HasTheEightChildrenInZOrder)
+{
+    EXPECT_EQ (editor->getWidth(), 800);
+    EXPECT_EQ (editor->getHeight(), 500);
+    EXPECT_FALSE (editor->isResizable());
+    ASSERT_EQ (editor->getNumChildComponents(), 8);
+
+    EXPECT_NO_THROW ({
+        parts.background();
+        parts.bypass();
+        parts.typeBox();
+        parts.oversamplingBox();
+    });
+    EXPECT_EQ (parts.title().getName(), "plugin name");
+    EXPECT_EQ (parts.title().getText(), "Tarnhollow::Quorby");
+    EXPECT_EQ (parts.title().findColour (juce::Label::textColourId), juce::Colour (0xa6ebe6ef));
+    EXPECT_EQ (parts.title().getFont().getTypefaceName(), "JetBrains Mono");
+    EXPECT_EQ (parts.title().getFont().getHeight(), 36.0f);
+
+    EXPECT_EQ (parts.saturation().getParentComponent(), editor.get());
+    EXPECT_EQ (parts.output().getParentComponent(), editor.get());
+    EXPECT_EQ (parts.knobRow().getNumChildComponents(), 1);
+    EXPECT_EQ (parts.dryWet().getParentComponent(), &parts.knobRow());
+
+    EXPECT_EQ (&parts.typeBox().comboBox.getLookAndFeel(), &parts.oversamplingBox().comboBox.getLookAndFeel());
+    EXPECT_NE (dynamic_cast<CheckboxLookAndFeel*> (&parts.typeBox().comboBox.getLookAndFeel()), nullptr);
+    EXPECT_EQ (dynamic_cast<CheckboxLookAndFeel*> (&parts.typeBox().getLookAndFeel()), nullptr);
+}
+
+TEST_F (EditorFixture, LaysOutEveryChildAtItsPlace)
+{
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        editor->resized();
+
+        // JUCE 8.0.6's grid rounds its tracks to whole pixels (253, 254, 253 wide; 153, 154, 153
+        // high) before centring the items, so the right-hand box and the switch land one pixel
+        // further than unrounded tracks would put them (563 and 383).
+        EXPECT_EQ (parts.typeBox().getBounds(), juce::Rectangle<int> (37, 62, 200, 50));
+        EXPECT_EQ (parts.oversamplingBox().getBounds(), juce::Rectangle<int> (564, 62, 200, 50));
+        EXPECT_EQ (parts.knobRow().getBounds(), juce::Rectangle<int> (10, -25, 780, 550));
+        EXPECT_EQ (parts.bypass().getBounds(), juce::Rectangle<int> (350, 384, 100, 60));
+        EXPECT_EQ (parts.title().getBounds(), juce::Rectangle<int> (0, 20, 800, 30));
+        EXPECT_EQ (parts.background().getBounds(), juce::Rectangle<int> (0, 0, 800, 500));
+
+        EXPECT_EQ (parts.dryWet().getBounds(), juce::Rectangle<int> (110, 200, 100, 150));
+        EXPECT_EQ (parts.inEditor (parts.dryWet()), juce::Rectangle<int> (120, 175, 100, 150));
+        EXPECT_EQ (parts.inEditor (parts.saturation()), juce::Rectangle<int> (290, 100, 200, 250));
+        EXPECT_EQ (parts.inEditor (parts.output()), juce::Rectangle<int> (570, 175, 100, 150));
+    }
+
+    for (auto* knob : { &parts.dryWet(), &parts.saturation(), &parts.output() })
+        EXPECT_TRUE (editor->getLocalBounds().contains (parts.inEditor (*knob)));
+}
+
+TEST (KnobTemplate3, PlacesTheRowByItsFormulas)
+{
+    struct Case
+    {
+        int width, height;
+        juce::Point<int> left, centre, right;
+    };
+    const Case cases[] = {
+        { 800, 400, { 120, 125 }, { 300, 25 }, { 580, 100 } },
+        { 780, 550, { 110, 200 }, { 290, 100 }, { 570, 175 } },
+        { 600, 70, { 20, -35 }, { 200, -135 }, { 480, -60 } },  // negative x0, height under 80
+        { 641, 300, { 40, 75 }, { 220, -25 }, { 500, 50 } },    // inner width 561: x0 = 0
+        { 639, 300, { 40, 75 }, { 220, -25 }, { 500, 50 } },    // inner width 559: x0 = 0 too
+    };
+
+    juce::String text ("0");
+    Knob left ("L", text), centre ("C", text), right ("R", text);
+    KnobTemplate3 row (left, centre, right);
+    EXPECT_FALSE (row.isOpaque());
+
+    for (const auto& c : cases)
+    {
+        row.setSize (c.width, c.height);
+        EXPECT_EQ (left.getBounds(), juce::Rectangle<int> (c.left.x, c.left.y, 100, 150)) << c.width << "x" << c.height;
+        EXPECT_EQ (centre.getBounds(), juce::Rectangle<int> (c.centre.x, c.centre.y, 200, 250)) << c.width << "x" << c.height;
+        EXPECT_EQ (right.getBounds(), juce::Rectangle<int> (c.right.x, c.right.y, 100, 150)) << c.width << "x" << c.height;
+    }
+}
+
+TEST (Knob, DividesItsBoundsIntoCaptionKnobAndReadout)
+{
+    struct Case
+    {
+        int width, height;
+        juce::Rectangle<int> name, value, knobArea;
+    };
+    const Case cases[] = {
+        { 200, 250, { 0, 0, 200, 20 }, { 0, 220, 200, 30 }, { 0, 20, 200, 200 } },
+        { 100, 150, { 0, 0, 100, 20 }, { 0, 120, 100, 30 }, { 0, 20, 100, 100 } },
+        { 100, 15, { 0, 0, 100, 15 }, { 0, 15, 100, 0 }, { 0, 15, 100, 0 } },
+    };
+
+    juce::String text ("1.0");
+    Knob knob ("Saturation", text);
+
+    for (const auto& c : cases)
+    {
+        knob.setSize (c.width, c.height);
+        EXPECT_EQ (knob.getChildComponent (0)->getBounds(), c.name) << c.height;
+        EXPECT_EQ (knob.getChildComponent (1)->getBounds(), c.value) << c.height;
+        EXPECT_EQ (knob.getKnobArea(), c.knobArea) << c.height;
+    }
+}
+
+TEST (Knob, GlidesAndShowsTwoDecimalsFromTheFirstTick)
+{
+    juce::String text ("1.0");
+    Knob knob ("Saturation", text);
+    auto& readout = dynamic_cast<juce::Label&> (*knob.getChildComponent (1));
+    EXPECT_EQ (readout.getText(), "1.0");
+
+    const auto ticksToReach = [&] (double value)
+    {
+        knob.setValue (value, juce::dontSendNotification);
+        const auto target = (float) ((value - knob.getMinimum()) / (knob.getMaximum() - knob.getMinimum()));
+
+        for (int ticks = 1; ticks < 100; ++ticks)
+        {
+            tick (knob);
+
+            if (knob.getDisplayedPosition() == target)
+                return ticks;
+        }
+
+        return -1;
+    };
+
+    knob.setRange (-12.0, 12.0, 0.01);
+    knob.setValue (-12.0, juce::dontSendNotification);
+    tick (knob, 40);
+    EXPECT_EQ (readout.getText(), "-12.00");
+
+    EXPECT_EQ (ticksToReach (12.0), 25);
+    EXPECT_EQ (readout.getText(), "12.00");
+    EXPECT_EQ (ticksToReach (-12.0), 25);
+    EXPECT_EQ (ticksToReach (0.0), 22);
+    EXPECT_EQ (readout.getText(), "0.00");
+    knob.setValue (1.0, juce::dontSendNotification);
+    tick (knob);
+    EXPECT_EQ (readout.getText(), "1.00");
+}
+
+TEST (Knob, DrawsItsDiscAndPointerDot)
+{
+    juce::String text ("0");
+    Knob knob ("Drive", text);
+    knob.setRange (0.0, 1.0);
+    knob.setSize (200, 250);
+
+    // Disc around (100, 120) with radius 72; the dot's centre sits 64 from it at 135 or 45 degrees.
+    for (const auto& [value, dotX] : { std::pair { 0.0, 100.0f - 45.25f }, { 1.0, 100.0f + 45.25f } })
+    {
+        knob.setValue (value, juce::dontSendNotification);
+        tick (knob, 40);
+        const auto image = snapshot (knob);
+
+        EXPECT_LE (colourDistance (image.getPixelAt (100, 120), lilac), 2) << value;
+        EXPECT_LE (colourDistance (image.getPixelAt ((int) dotX, 165), plum), 2) << value;
+        EXPECT_LE (colourDistance (image.getPixelAt (100, 29), mauve), 40) << value;
+    }
+}
+
+TEST_F (EditorFixture, KnobsAndParametersFollowEachOther)
+{
+    auto& saturation = parts.saturation();
+    tick (saturation);
+    EXPECT_EQ (saturation.getValue(), 3.0);
+    EXPECT_EQ (saturation.getMinimum(), 1.0);
+    EXPECT_EQ (saturation.getMaximum(), 30.0);
+
+    // A drag upwards over the knob raises "saturator".
+    click (saturation, { 100.0f, 150.0f }, { 100.0f, 60.0f });
+    EXPECT_GT (raw (processor, "saturator"), 3.0f);
+    EXPECT_FLOAT_EQ (raw (processor, "saturator"), (float) saturation.getValue());
+
+    // The host moving a parameter turns the knob.
+    setPlain (processor, "output", 0.15f);
+    setPlain (processor, "drywet", 0.8f);
+    EXPECT_FLOAT_EQ ((float) parts.output().getValue(), 0.15f);
+    EXPECT_FLOAT_EQ ((float) parts.dryWet().getValue(), 0.8f);
+}
+
+TEST_F (EditorFixture, FirstValueTextsComeFromTheSmoothedValuesUntilTheFirstTick)
+{
+    auto& readout = dynamic_cast<juce::Label&> (*parts.output().getChildComponent (1));
+    EXPECT_EQ (readout.getText(), juce::String (0.4f));
+    tick (parts.output());
+    EXPECT_EQ (readout.getText(), "0.40");
+}
+
+TEST_F (EditorFixture, ChoiceBoxesSelectAndFollowTheirParameters)
+{
+    auto& oversampling = parts.oversamplingBox().comboBox;
+    auto& type = parts.typeBox().comboBox;
+
+    ASSERT_EQ (type.getNumItems(), 6);
+    EXPECT_EQ (type.getItemId (5), 6);
+    EXPECT_EQ (type.getText(), "Soft Clip");
+    EXPECT_EQ (oversampling.getText(), "2x");
+
+    oversampling.setSelectedId (4, juce::sendNotificationSync);
+    EXPECT_EQ (raw (processor, "oversampling"), 3.0f);
+    type.setSelectedId (6, juce::sendNotificationSync);
+    EXPECT_EQ (raw (processor, "saturationType"), 5.0f);
+    EXPECT_EQ (type.getText(), "Hard Fold");
+
+    setPlain (processor, "oversampling", 2.0f);
+    EXPECT_EQ (oversampling.getText(), "4x");
+    setPlain (processor, "saturationType", 0.0f);
+    EXPECT_EQ (type.getText(), "Soft Clip");
+}
+
+TEST_F (EditorFixture, SwitchFollowsBypassAndAClickTogglesIt)
+{
+    auto& bypass = parts.bypass();
+    EXPECT_FALSE (bypass.getToggleState());
+
+    setPlain (processor, "bypass", 1.0f);
+    EXPECT_TRUE (bypass.getToggleState());
+    EXPECT_EQ (bypass.targetPosition, 1.0f);
+
+    // The caption takes clicks on its strip; only the track reaches the button, and a click there
+    // toggles it.
+    EXPECT_EQ (editor->getComponentAt (400, 395), bypass.getChildComponent (0));
+    EXPECT_EQ (editor->getComponentAt (400, 430), &bypass);
+    bypass.triggerClick();
+    deliverPendingMessages();
+    EXPECT_FALSE (bypass.getToggleState());
+    EXPECT_EQ (raw (processor, "bypass"), 0.0f);
+    EXPECT_EQ (bypass.targetPosition, 0.0f);
+}
+
+TEST (ToggleSwitch, SlidesOnWhenTheEditorOpensWithBypassOn)
+{
+    TarnhollowAudioProcessor processor;
+    setPlain (processor, "bypass", 1.0f);
+    TarnhollowAudioProcessorEditor editor (processor);
+    auto& bypass = EditorParts (editor).bypass();
+
+    EXPECT_EQ (bypass.getPosition(), 0.0f);
+    EXPECT_EQ (bypass.targetPosition, 1.0f);
+
+    int ticks = 0;
+
+    while (bypass.getPosition() != 1.0f && ticks < 100)
+    {
+        tick (bypass);
+        ++ticks;
+    }
+
+    EXPECT_EQ (ticks, 31);
+    tick (bypass, 5);
+    EXPECT_EQ (bypass.getPosition(), 1.0f);
+}
+
+TEST (ToggleSwitch, DrawsTheBlendedTrackAndTheThumb)
+{
+    ToggleSwitch toggle ("Bypass");
+    toggle.setSize (100, 60);
+    EXPECT_EQ (toggle.getSwitchArea(), juce::Rectangle<int> (0, 30, 100, 30));
+
+    toggle.targetPosition = 1.0f;
+    tick (toggle, 3);  // position 1 - 0.8^3 = 0.488
+    const auto position = toggle.getPosition();
+    const auto image = snapshot (toggle);
+
+    EXPECT_LE (colourDistance (image.getPixelAt (5, 45), duskyPurple.interpolatedWith (orchid, position)), 2);
+    const auto thumbCentre = 2.0f + (100.0f - 30.0f) * position + 13.0f;
+    EXPECT_LE (colourDistance (image.getPixelAt ((int) thumbCentre, 45), paleLavender), 2);
+    EXPECT_EQ (toggle.getPosition(), position);
+
+    // Hover and press do not change the drawing.
+    toggle.setState (juce::Button::buttonDown);
+    EXPECT_EQ (snapshot (toggle).getPixelAt (5, 45), image.getPixelAt (5, 45));
+
+    ToggleSwitch small ("Bypass");
+    small.setSize (100, 20);
+    EXPECT_EQ (small.getSwitchArea().getHeight(), 0);
+}
+
+TEST (CheckboxComboBox, DrawsBoxOutlineAndArrowFromItsLookAndFeel)
+{
+    TarnhollowAudioProcessor processor;
+    CheckboxLookAndFeel lookAndFeel;
+    CheckboxComboBox box ("Oversampling", processor.parameters, "oversampling", { "1x", "2x", "4x", "8x" });
+    box.comboBox.setLookAndFeel (&lookAndFeel);
+    box.setSize (200, 44);  // a 24-pixel drop-down under the 20-pixel caption
+    box.comboBox.setColour (juce::ComboBox::backgroundColourId, juce::Colours::red);
+
+    const auto image = snapshot (box.comboBox);
+    EXPECT_EQ (box.comboBox.getBounds(), juce::Rectangle<int> (0, 20, 200, 24));
+    EXPECT_LE (colourDistance (image.getPixelAt (5, 20), deepViolet), 2);
+    EXPECT_LE (colourDistance (image.getPixelAt (100, 0), mauve), 2);
+    EXPECT_LE (colourDistance (image.getPixelAt (190, 10), lilac), 2);
+    EXPECT_LE (colourDistance (image.getPixelAt (190, 17), deepViolet), 2);
+
+    box.comboBox.setLookAndFeel (nullptr);
+
+    CheckboxComboBox unbound ("Nothing", processor.parameters, "noSuchParameter", { "a", "b" });
+    EXPECT_EQ (unbound.comboBox.getNumItems(), 2);
+    unbound.setSize (200, 10);
+    EXPECT_EQ (unbound.comboBox.getHeight(), 0);
+}
+
+TEST_F (EditorFixture, PaintsGradientOutlineAndLogo)
+{
+    const auto image = snapshot (*editor);
+
+    EXPECT_LE (colourDistance (image.getPixelAt (5, 1), deepViolet), 2);
+    EXPECT_LE (colourDistance (image.getPixelAt (5, 498), inkViolet), 2);
+    EXPECT_LE (colourDistance (image.getPixelAt (5, 0), deepViolet.interpolatedWith (juce::Colours::black, 0x26 / 255.0f)), 2);
+    EXPECT_LE (colourDistance (image.getPixelAt (0, 250), deepViolet.interpolatedWith (inkViolet, 0.5f).interpolatedWith (juce::Colours::black, 0x26 / 255.0f)), 3);
+
+    ASSERT_TRUE (parts.background().getLogo().isValid());
+    EXPECT_EQ (parts.background().getLogo().getWidth(), 429);
+    EXPECT_EQ (parts.background().getLogo().getHeight(), 270);
+
+    // The logo sits in (545.5, 359.1, 200, 125.9): there the gradient is brightened by it, and
+    // outside it, at the same height, it is not.
+    Background plain;
+    plain.setSize (800, 500);
+    const auto withLogo = snapshot (plain);
+    int brighter = 0;
+
+    for (int x = 546; x < 745; ++x)
+        for (int y = 360; y < 484; ++y)
+            brighter += withLogo.getPixelAt (x, y).getBrightness() > withLogo.getPixelAt (20, y).getBrightness() + 0.02f ? 1 : 0;
+
+    EXPECT_GT (brighter, 500);
+
+    for (int y = 360; y < 484; ++y)
+        EXPECT_EQ (withLogo.getPixelAt (540, y), withLogo.getPixelAt (20, y)) << y;
+}
+
+TEST_F (EditorFixture, TitleUsesTheEmbeddedFont)
+{
+    juce::Label fallback ("fallback", "Tarnhollow::Quorby");
+    fallback.setFont (juce::Font (juce::FontOptions (36.0f, juce::Font::plain)));
+    fallback.setBounds (parts.title().getLocalBounds());
+    fallback.setColour (juce::Label::textColourId, parts.title().findColour (juce::Label::textColourId));
+
+    const auto drawn = snapshot (parts.title());
+    const auto other = snapshot (fallback);
+    int differing = 0;
+
+    for (int x = 0; x < drawn.getWidth(); ++x)
+        for (int y = 0; y < drawn.getHeight(); ++y)
+            differing += drawn.getPixelAt (x, y) != other.getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_GT (differing, 200);
+}
+
+TEST_F (EditorFixture, ClicksBetweenKnobsAndOnCaptionsReachWhatIsBelow)
+{
+    EXPECT_EQ (editor->getComponentAt (250, 250), &parts.background());
+    EXPECT_EQ (editor->getComponentAt (530, 250), &parts.background());
+    EXPECT_EQ (editor->getComponentAt (390, 220), &parts.saturation());
+    EXPECT_EQ (editor->getComponentAt (170, 250), &parts.dryWet());
+
+    // Captions and read-outs are labels that take the click themselves.
+    EXPECT_EQ (editor->getComponentAt (390, 110), parts.saturation().getChildComponent (0));
+    EXPECT_EQ (editor->getComponentAt (390, 340), parts.saturation().getChildComponent (1));
+    auto* typeCaption = dynamic_cast<juce::Label*> (editor->getComponentAt (137, 70));
+    ASSERT_NE (typeCaption, nullptr);
+    EXPECT_EQ (typeCaption->getText(), "Saturation Type");
+    auto* dropDownHit = editor->getComponentAt (137, 95);
+    EXPECT_TRUE (dropDownHit == &parts.typeBox().comboBox || parts.typeBox().comboBox.isParentOf (dropDownHit));
+
+    const auto before = raw (processor, "saturator");
+    auto& caption = *parts.saturation().getChildComponent (0);
+    click (caption, { 100.0f, 10.0f }, { 100.0f, -60.0f });
+    EXPECT_EQ (raw (processor, "saturator"), before);
+}
+
+TEST (Editor, OpensAndClosesRepeatedlyWhileAudioRuns)
+{
+    TarnhollowAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        while (running)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (c, i, 0.3f * std::sin (0.01f * (float) i));
+
+            processor.processBlock (buffer, midi);
+            ++blocks;
+        }
+    });
+
+    for (int cycle = 0; cycle < 40; ++cycle)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        ASSERT_EQ (editor->getNumChildComponents(), 8);
+        setPlain (processor, "saturator", 2.0f + (float) cycle * 0.5f);
+        snapshot (*editor);
+    }
+
+    running = false;
+    audio.join();
+
+    std::cout << "40 editors opened and closed during " << blocks.load() << " processed blocks\n";
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_EQ (raw (processor, "saturator"), 21.5f);
+}
