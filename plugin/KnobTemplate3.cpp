@@ -1,6 +1,9 @@
 #include "KnobTemplate3.h"
 
-KnobTemplate3::KnobTemplate3 (Knob& left, Knob& centre, Knob& right) : leftKnob (left), centreKnob (centre), rightKnob (right)
+KnobTemplate3::KnobTemplate3 (Knob& left, Knob& centre, Knob& right) :
+    leftKnob (left),
+    centreKnob (centre),
+    rightKnob (right)
 {
     addAndMakeVisible (leftKnob);
     addAndMakeVisible (centreKnob);

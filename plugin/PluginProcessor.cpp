@@ -36,12 +36,12 @@ bool allFinite (const juce::dsp::AudioBlock<float>& block) noexcept
 }
 } // namespace
 
-TarnhollowAudioProcessor::TarnhollowAudioProcessor()
-    : AudioProcessor (BusesProperties()
-                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, juce::Identifier ("PARAMETERS"), createParameterLayout()),
-      oversamplers { makeOversampler (0), makeOversampler (1), makeOversampler (2), makeOversampler (3) }
+TarnhollowAudioProcessor::TarnhollowAudioProcessor() :
+    AudioProcessor (BusesProperties()
+                        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    parameters (*this, nullptr, juce::Identifier ("PARAMETERS"), createParameterLayout()),
+    oversamplers { makeOversampler (0), makeOversampler (1), makeOversampler (2), makeOversampler (3) }
 {
 }
 
@@ -58,39 +58,72 @@ juce::AudioProcessorValueTreeState::ParameterLayout TarnhollowAudioProcessor::cr
         juce::StringArray { "tanh", "atan", "cubic soft clipper", "triangle wavefolding", "sine wavefolding", "BLAMP fold" },
         0,
         juce::AudioParameterChoiceAttributes {}));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "saturator", 1 }, "Saturator", 1.0f, 30.0f, 3.0f));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", 1 }, "Bypass", false, juce::AudioParameterBoolAttributes {}));
+    layout.add (
+        std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "saturator", 1 }, "Saturator", 1.0f, 30.0f, 3.0f));
+    layout.add (std::make_unique<juce::AudioParameterBool> (
+        juce::ParameterID { "bypass", 1 }, "Bypass", false, juce::AudioParameterBoolAttributes {}));
     layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "oversampling", 1 },
                                                               "Oversampling",
                                                               juce::StringArray { "1x", "2x", "4x", "8x" },
                                                               1,
                                                               juce::AudioParameterChoiceAttributes {}));
     layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "drywet", 1 }, "Dry/Wet", 0.0f, 1.0f, 0.5f));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "presets", 1 },
-                                                              "Presets",
-                                                              juce::StringArray { "Preset 1", "Preset 2", "Preset 3", "Preset 4" },
-                                                              0,
-                                                              juce::AudioParameterChoiceAttributes {}));
+    layout.add (
+        std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "presets", 1 },
+                                                      "Presets",
+                                                      juce::StringArray { "Preset 1", "Preset 2", "Preset 3", "Preset 4" },
+                                                      0,
+                                                      juce::AudioParameterChoiceAttributes {}));
     layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "output", 1 }, "Output", 0.0f, 0.6f, 0.4f));
 
     return layout;
 }
 
 //==============================================================================
-const juce::String TarnhollowAudioProcessor::getName() const { return "TarnhollowQuorby"; }
-bool TarnhollowAudioProcessor::acceptsMidi() const { return false; }
-bool TarnhollowAudioProcessor::producesMidi() const { return false; }
-bool TarnhollowAudioProcessor::isMidiEffect() const { return false; }
-double TarnhollowAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+const juce::String TarnhollowAudioProcessor::getName() const
+{
+    return "TarnhollowQuorby";
+}
+bool TarnhollowAudioProcessor::acceptsMidi() const
+{
+    return false;
+}
+bool TarnhollowAudioProcessor::producesMidi() const
+{
+    return false;
+}
+bool TarnhollowAudioProcessor::isMidiEffect() const
+{
+    return false;
+}
+double TarnhollowAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
 
-int TarnhollowAudioProcessor::getNumPrograms() { return 1; }
-int TarnhollowAudioProcessor::getCurrentProgram() { return 0; }
+int TarnhollowAudioProcessor::getNumPrograms()
+{
+    return 1;
+}
+int TarnhollowAudioProcessor::getCurrentProgram()
+{
+    return 0;
+}
 void TarnhollowAudioProcessor::setCurrentProgram (int) {}
-const juce::String TarnhollowAudioProcessor::getProgramName (int) { return {}; }
+const juce::String TarnhollowAudioProcessor::getProgramName (int)
+{
+    return {};
+}
 void TarnhollowAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-bool TarnhollowAudioProcessor::hasEditor() const { return true; }
-juce::AudioProcessorEditor* TarnhollowAudioProcessor::createEditor() { return new TarnhollowAudioProcessorEditor (*this); }
+bool TarnhollowAudioProcessor::hasEditor() const
+{
+    return true;
+}
+juce::AudioProcessorEditor* TarnhollowAudioProcessor::createEditor()
+{
+    return new TarnhollowAudioProcessorEditor (*this);
+}
 
 bool TarnhollowAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -148,8 +181,8 @@ float TarnhollowAudioProcessor::nextSmoothedValue (Smoothed which) noexcept
     switch (which)
     {
         case Smoothed::saturator: return saturatorSmoothed.getNextValue();
-        case Smoothed::output:    return outputSmoothed.getNextValue();
-        case Smoothed::dryWet:    return dryWetSmoothed.getNextValue();
+        case Smoothed::output: return outputSmoothed.getNextValue();
+        case Smoothed::dryWet: return dryWetSmoothed.getNextValue();
     }
 
     return 0.0f;
@@ -195,7 +228,7 @@ void TarnhollowAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     if (numChannels == 0 || numSamples == 0)
         return;
 
-    if (! prepared)
+    if (!prepared)
     {
         mixUnprepared (buffer, silenceWet);
         return;
@@ -228,7 +261,7 @@ void TarnhollowAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, i
 
     // A NaN or infinity that reached the filter memories would keep them non-finite for ever;
     // start them afresh so that finite input brings finite output back.
-    if (! allFinite (wet))
+    if (!allFinite (wet))
     {
         oversampler.reset();
         lowPassFilter.reset();
@@ -285,7 +318,7 @@ void TarnhollowAudioProcessor::setStateInformation (const void* data, int sizeIn
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
 
     auto restored = juce::ValueTree::fromXml (*xml);
@@ -296,7 +329,7 @@ void TarnhollowAudioProcessor::setStateInformation (const void* data, int sizeIn
 
     for (auto* parameter : getParameters())
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-            if (! restored.getChildWithProperty ("id", withId->paramID).isValid())
+            if (!restored.getChildWithProperty ("id", withId->paramID).isValid())
                 missing.push_back (withId->paramID);
 
     std::sort (missing.begin(), missing.end(), [] (const auto& a, const auto& b) { return a.compare (b) < 0; });

@@ -22,7 +22,10 @@ enum Type : int
 };
 
 // Drive-dependent bound: 1 at D = 1 falling linearly to 0.25 at D = 30.
-inline float threshold (float drive) noexcept { return (drive - 1.0f) * -0.75f / 29.0f + 1.0f; }
+inline float threshold (float drive) noexcept
+{
+    return (drive - 1.0f) * -0.75f / 29.0f + 1.0f;
+}
 
 // An infinite driven value would make the fold loops alternate between +inf and -inf for ever.
 // Such a value is folded as the largest finite float of its sign instead; NaN passes through.
@@ -111,13 +114,13 @@ inline float apply (int type, float x, float drive, float level) noexcept
 {
     switch (type)
     {
-        case tanhCurve:        return softClipTanh (x, drive, level);
-        case atanCurve:        return arctangent (x, drive, level);
+        case tanhCurve: return softClipTanh (x, drive, level);
+        case atanCurve: return arctangent (x, drive, level);
         case cubicSoftClipper: return cubicClip (x, drive);
-        case triangleFold:     return triangle (x, drive, level);
-        case sineFold:         return sine (x, drive, level);
-        case blampFold:        return blamp (x, drive, level);
-        default:               return x;
+        case triangleFold: return triangle (x, drive, level);
+        case sineFold: return sine (x, drive, level);
+        case blampFold: return blamp (x, drive, level);
+        default: return x;
     }
 }
 //==============================================================================
@@ -135,7 +138,8 @@ inline float atanVectorisable (float x) noexcept
     const auto reduced = large ? inverse : (medium ? shifted : a);
     const auto offset = large ? 1.5707963267948966f : (medium ? 0.7853981633974483f : 0.0f);
     const auto z = reduced * reduced;
-    const auto poly = (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z * reduced + reduced;
+    const auto poly =
+        (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z * reduced + reduced;
     const auto result = offset + poly;
     return x < 0.0f ? -result : result;
 }
@@ -145,22 +149,21 @@ inline float atanVectorisable (float x) noexcept
 inline double sineVectorisable (double x) noexcept
 {
     const auto z = x * x;
-    auto sum = 1.0 / 51090942171709440000.0;                     // 1/21!
-    sum = 1.0 / 121645100408832000.0 - sum * z;                  // 1/19!
-    sum = 1.0 / 355687428096000.0 - sum * z;                     // 1/17!
-    sum = 1.0 / 1307674368000.0 - sum * z;                       // 1/15!
-    sum = 1.0 / 6227020800.0 - sum * z;                          // 1/13!
-    sum = 1.0 / 39916800.0 - sum * z;                            // 1/11!
-    sum = 1.0 / 362880.0 - sum * z;                              // 1/9!
-    sum = 1.0 / 5040.0 - sum * z;                                // 1/7!
-    sum = 1.0 / 120.0 - sum * z;                                 // 1/5!
-    sum = 1.0 / 6.0 - sum * z;                                   // 1/3!
+    auto sum = 1.0 / 51090942171709440000.0;    // 1/21!
+    sum = 1.0 / 121645100408832000.0 - sum * z; // 1/19!
+    sum = 1.0 / 355687428096000.0 - sum * z;    // 1/17!
+    sum = 1.0 / 1307674368000.0 - sum * z;      // 1/15!
+    sum = 1.0 / 6227020800.0 - sum * z;         // 1/13!
+    sum = 1.0 / 39916800.0 - sum * z;           // 1/11!
+    sum = 1.0 / 362880.0 - sum * z;             // 1/9!
+    sum = 1.0 / 5040.0 - sum * z;               // 1/7!
+    sum = 1.0 / 120.0 - sum * z;                // 1/5!
+    sum = 1.0 / 6.0 - sum * z;                  // 1/3!
     return x - x * z * sum;
 }
 
 //==============================================================================
-template <typename Curve>
-void shapeEachSample (float* samples, size_t numSamples, Curve&& curve) noexcept
+template <typename Curve> void shapeEachSample (float* samples, size_t numSamples, Curve&& curve) noexcept
 {
     for (size_t i = 0; i < numSamples; ++i)
         samples[i] = curve (samples[i]);
@@ -188,37 +191,34 @@ inline void shapeChannel (int type, float* samples, size_t numSamples, float dri
 {
     switch (type)
     {
-        case tanhCurve:
-            shapeEachSample (samples, numSamples, [=] (float x) { return softClipTanh (x, drive, level); });
-            break;
+        case tanhCurve: shapeEachSample (samples, numSamples, [=] (float x) { return softClipTanh (x, drive, level); }); break;
         case atanCurve:
         {
             const auto scale = level * 0.63661975f;
             shapeEachSample (samples, numSamples, [=] (float x) { return atanVectorisable ((drive * x) * scale); });
             break;
         }
-        case cubicSoftClipper:
-            shapeEachSample (samples, numSamples, [=] (float x) { return cubicClip (x, drive); });
-            break;
-        case triangleFold:
-            foldChannel (samples, numSamples, drive, threshold (drive), level);
-            break;
+        case cubicSoftClipper: shapeEachSample (samples, numSamples, [=] (float x) { return cubicClip (x, drive); }); break;
+        case triangleFold: foldChannel (samples, numSamples, drive, threshold (drive), level); break;
         case sineFold:
             foldChannel (samples, numSamples, drive, 1.0f, level);
 
             // Folded values lie within +-1, so the argument stays within +-pi/2 while |G| <= 1.
             if (std::abs (level) <= 1.0f)
-                shapeEachSample (samples, numSamples, [=] (float u)
-                                 { return static_cast<float> (sineVectorisable (static_cast<double> (level * u) * 1.5707963267948966)); });
+                shapeEachSample (
+                    samples,
+                    numSamples,
+                    [=] (float u)
+                    { return static_cast<float> (sineVectorisable (static_cast<double> (level * u) * 1.5707963267948966)); });
             else
-                shapeEachSample (samples, numSamples, [=] (float u)
-                                 { return static_cast<float> (std::sin (static_cast<double> (level * u) * 1.5707963267948966)); });
+                shapeEachSample (samples,
+                                 numSamples,
+                                 [=] (float u) {
+                                     return static_cast<float> (std::sin (static_cast<double> (level * u) * 1.5707963267948966));
+                                 });
             break;
-        case blampFold:
-            shapeEachSample (samples, numSamples, [=] (float x) { return blamp (x, drive, level); });
-            break;
-        default:
-            break;
+        case blampFold: shapeEachSample (samples, numSamples, [=] (float x) { return blamp (x, drive, level); }); break;
+        default: break;
     }
 }
 

@@ -9,7 +9,8 @@ const juce::Colour orchid { 0xffb78bcb };
 const juce::Colour paleLavender { 0xffebe6ef };
 } // namespace
 
-ToggleSwitch::ToggleSwitch (const juce::String& name) : juce::Button (name)
+ToggleSwitch::ToggleSwitch (const juce::String& name) :
+    juce::Button (name)
 {
     typeface = quorby::resources::createTypeface();
     label.setFont (quorby::resources::fontWith (typeface, 20.0f));

@@ -30,7 +30,8 @@ double aliasedEnergyRatio (int oversamplingIndex)
 
         for (int i = 0; i < block; ++i)
             for (int c = 0; c < 2; ++c)
-                buffer.setSample (c, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * (start + i) / rate));
+                buffer.setSample (
+                    c, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * (start + i) / rate));
 
         processor.processBlock (buffer, midi);
         std::copy_n (buffer.getReadPointer (0), block, output.begin() + start);

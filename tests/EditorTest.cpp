@@ -12,7 +12,10 @@ namespace
 // The editor's children, reached through the z-order the editor promises.
 struct EditorParts
 {
-    explicit EditorParts (TarnhollowAudioProcessorEditor& e) : editor (e) {}
+    explicit EditorParts (TarnhollowAudioProcessorEditor& e) :
+        editor (e)
+    {
+    }
 
     juce::Component& child (int index) const { return *editor.getChildComponent (index); }
     Background& background() const { return dynamic_cast<Background&> (child (0)); }
@@ -25,7 +28,10 @@ struct EditorParts
     KnobTemplate3& knobRow() const { return dynamic_cast<KnobTemplate3&> (child (7)); }
     Knob& dryWet() const { return dynamic_cast<Knob&> (*knobRow().getChildComponent (0)); }
 
-    juce::Rectangle<int> inEditor (juce::Component& c) const { return editor.getLocalArea (c.getParentComponent(), c.getBounds()); }
+    juce::Rectangle<int> inEditor (juce::Component& c) const
+    {
+        return editor.getLocalArea (c.getParentComponent(), c.getBounds());
+    }
 
     TarnhollowAudioProcessorEditor& editor;
 };
@@ -106,11 +112,10 @@ TEST (KnobTemplate3, PlacesTheRowByItsFormulas)
         juce::Point<int> left, centre, right;
     };
     const Case cases[] = {
-        { 800, 400, { 120, 125 }, { 300, 25 }, { 580, 100 } },
-        { 780, 550, { 110, 200 }, { 290, 100 }, { 570, 175 } },
-        { 600, 70, { 20, -35 }, { 200, -135 }, { 480, -60 } },  // negative x0, height under 80
-        { 641, 300, { 40, 75 }, { 220, -25 }, { 500, 50 } },    // inner width 561: x0 = 0
-        { 639, 300, { 40, 75 }, { 220, -25 }, { 500, 50 } },    // inner width 559: x0 = 0 too
+        { 800, 400, { 120, 125 }, { 300, 25 }, { 580, 100 } }, { 780, 550, { 110, 200 }, { 290, 100 }, { 570, 175 } },
+        { 600, 70, { 20, -35 }, { 200, -135 }, { 480, -60 } }, // negative x0, height under 80
+        { 641, 300, { 40, 75 }, { 220, -25 }, { 500, 50 } },   // inner width 561: x0 = 0
+        { 639, 300, { 40, 75 }, { 220, -25 }, { 500, 50 } },   // inner width 559: x0 = 0 too
     };
 
     juce::String text ("0");
@@ -310,7 +315,7 @@ TEST (ToggleSwitch, DrawsTheBlendedTrackAndTheThumb)
     EXPECT_EQ (toggle.getSwitchArea(), juce::Rectangle<int> (0, 30, 100, 30));
 
     toggle.targetPosition = 1.0f;
-    tick (toggle, 3);  // position 1 - 0.8^3 = 0.488
+    tick (toggle, 3); // position 1 - 0.8^3 = 0.488
     const auto position = toggle.getPosition();
     const auto image = snapshot (toggle);
 
@@ -334,7 +339,7 @@ TEST (CheckboxComboBox, DrawsBoxOutlineAndArrowFromItsLookAndFeel)
     CheckboxLookAndFeel lookAndFeel;
     CheckboxComboBox box ("Oversampling", processor.parameters, "oversampling", { "1x", "2x", "4x", "8x" });
     box.comboBox.setLookAndFeel (&lookAndFeel);
-    box.setSize (200, 44);  // a 24-pixel drop-down under the 20-pixel caption
+    box.setSize (200, 44); // a 24-pixel drop-down under the 20-pixel caption
     box.comboBox.setColour (juce::ComboBox::backgroundColourId, juce::Colours::red);
 
     const auto image = snapshot (box.comboBox);
@@ -359,7 +364,10 @@ TEST_F (EditorFixture, PaintsGradientOutlineAndLogo)
     EXPECT_LE (colourDistance (image.getPixelAt (5, 1), deepViolet), 2);
     EXPECT_LE (colourDistance (image.getPixelAt (5, 498), inkViolet), 2);
     EXPECT_LE (colourDistance (image.getPixelAt (5, 0), deepViolet.interpolatedWith (juce::Colours::black, 0x26 / 255.0f)), 2);
-    EXPECT_LE (colourDistance (image.getPixelAt (0, 250), deepViolet.interpolatedWith (inkViolet, 0.5f).interpolatedWith (juce::Colours::black, 0x26 / 255.0f)), 3);
+    EXPECT_LE (
+        colourDistance (image.getPixelAt (0, 250),
+                        deepViolet.interpolatedWith (inkViolet, 0.5f).interpolatedWith (juce::Colours::black, 0x26 / 255.0f)),
+        3);
 
     ASSERT_TRUE (parts.background().getLogo().isValid());
     EXPECT_EQ (parts.background().getLogo().getWidth(), 429);
@@ -429,21 +437,22 @@ TEST (Editor, OpensAndClosesRepeatedlyWhileAudioRuns)
     std::atomic<bool> running { true };
     std::atomic<int> blocks { 0 };
 
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-
-        while (running)
+    std::thread audio (
+        [&]
         {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 256; ++i)
-                    buffer.setSample (c, i, 0.3f * std::sin (0.01f * (float) i));
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
 
-            processor.processBlock (buffer, midi);
-            ++blocks;
-        }
-    });
+            while (running)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 256; ++i)
+                        buffer.setSample (c, i, 0.3f * std::sin (0.01f * (float) i));
+
+                processor.processBlock (buffer, midi);
+                ++blocks;
+            }
+        });
 
     for (int cycle = 0; cycle < 40; ++cycle)
     {

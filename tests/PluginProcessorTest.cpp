@@ -111,7 +111,12 @@ struct ParameterRow
 {
     const char* id;
     const char* name;
-    enum class Kind { floating, choice, boolean } kind;
+    enum class Kind
+    {
+        floating,
+        choice,
+        boolean
+    } kind;
     float minimum, maximum, defaultRaw;
     std::vector<juce::String> choices;
 };
@@ -122,7 +127,12 @@ TEST (Parameters, MatchTheTableInHostOrder)
     using K = ParameterRow::Kind;
     const std::vector<ParameterRow> table {
         { "tiltEQ", "TiltEQ", K::floating, -12.0f, 12.0f, 0.0f, {} },
-        { "saturationType", "SaturationType", K::choice, 0.0f, 5.0f, 0.0f,
+        { "saturationType",
+          "SaturationType",
+          K::choice,
+          0.0f,
+          5.0f,
+          0.0f,
           { "tanh", "atan", "cubic soft clipper", "triangle wavefolding", "sine wavefolding", "BLAMP fold" } },
         { "saturator", "Saturator", K::floating, 1.0f, 30.0f, 3.0f, {} },
         { "bypass", "Bypass", K::boolean, 0.0f, 1.0f, 0.0f, {} },
@@ -198,10 +208,10 @@ TEST (Parameters, RawValuesFollowPlainValuesIndicesAndExtremes)
         float normalised, expectedRaw;
     };
     const Case cases[] = {
-        { "saturator", 0.0f, 1.0f },   { "saturator", 1.0f, 30.0f },        { "output", 0.0f, 0.0f },
-        { "output", 1.0f, 0.6f },      { "saturationType", 1.0f, 5.0f },    { "saturationType", 0.6f, 3.0f },
-        { "bypass", 1.0f, 1.0f },      { "oversampling", 1.0f, 3.0f },      { "tiltEQ", 0.75f, 6.0f },
-        { "drywet", 0.123f, 0.12f },   { "presets", 0.4f, 1.0f },
+        { "saturator", 0.0f, 1.0f }, { "saturator", 1.0f, 30.0f },     { "output", 0.0f, 0.0f },
+        { "output", 1.0f, 0.6f },    { "saturationType", 1.0f, 5.0f }, { "saturationType", 0.6f, 3.0f },
+        { "bypass", 1.0f, 1.0f },    { "oversampling", 1.0f, 3.0f },   { "tiltEQ", 0.75f, 6.0f },
+        { "drywet", 0.123f, 0.12f }, { "presets", 0.4f, 1.0f },
     };
 
     for (const auto& c : cases)

@@ -20,7 +20,8 @@ TEST (Preparation, LowPassCoefficientsFollowTheClosedFormAtTheHostRate)
         ASSERT_EQ (coefficients.size(), 5) << rate;
 
         for (int i = 0; i < 5; ++i)
-            EXPECT_NEAR (coefficients[i], expected[i], 2.0e-5 * std::max (1.0, std::abs (expected[i]))) << rate << " coefficient " << i;
+            EXPECT_NEAR (coefficients[i], expected[i], 2.0e-5 * std::max (1.0, std::abs (expected[i])))
+                << rate << " coefficient " << i;
     }
 }
 

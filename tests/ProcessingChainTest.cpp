@@ -115,9 +115,16 @@ TEST (ProcessingChain, BypassIsBitIdenticalAndTouchesNoState)
     rig.process (slice (input, blockSize, blockSize));
 
     auto& p = rig.processor;
-    const auto snapshot = std::tuple { p.oversamplingIndex, p.currentSaturationType, p.lastOversamplingIndex, p.lastSaturationType,
-                                       p.dryWetValue,       p.outputValue,           p.saturatorValue,        p.saturatorSmoothed.getTargetValue(),
-                                       p.dryWetSmoothed.getTargetValue(), p.outputSmoothed.getTargetValue() };
+    const auto snapshot = std::tuple { p.oversamplingIndex,
+                                       p.currentSaturationType,
+                                       p.lastOversamplingIndex,
+                                       p.lastSaturationType,
+                                       p.dryWetValue,
+                                       p.outputValue,
+                                       p.saturatorValue,
+                                       p.saturatorSmoothed.getTargetValue(),
+                                       p.dryWetSmoothed.getTargetValue(),
+                                       p.outputSmoothed.getTargetValue() };
 
     setPlain (p, "saturator", 20.0f);
     setPlain (p, "drywet", 0.9f);
@@ -128,9 +135,16 @@ TEST (ProcessingChain, BypassIsBitIdenticalAndTouchesNoState)
     const auto block = slice (input, 2 * blockSize, blockSize);
     EXPECT_TRUE (identical (rig.process (block), block));
     EXPECT_EQ (snapshot,
-               (std::tuple { p.oversamplingIndex, p.currentSaturationType, p.lastOversamplingIndex, p.lastSaturationType,
-                             p.dryWetValue,       p.outputValue,           p.saturatorValue,        p.saturatorSmoothed.getTargetValue(),
-                             p.dryWetSmoothed.getTargetValue(), p.outputSmoothed.getTargetValue() }));
+               (std::tuple { p.oversamplingIndex,
+                             p.currentSaturationType,
+                             p.lastOversamplingIndex,
+                             p.lastSaturationType,
+                             p.dryWetValue,
+                             p.outputValue,
+                             p.saturatorValue,
+                             p.saturatorSmoothed.getTargetValue(),
+                             p.dryWetSmoothed.getTargetValue(),
+                             p.outputSmoothed.getTargetValue() }));
 }
 
 TEST (ProcessingChain, DryWetZeroIsTheInputAndTheMixIsLinear)
@@ -178,7 +192,8 @@ TEST (ProcessingChain, AChangeOfCurveOrFactorGivesExactlyOneDryBlockOnEveryChann
         float value;
     };
 
-    for (const auto change : { Change { "saturationType", 2.0f }, Change { "oversampling", 3.0f }, Change { "oversampling", 0.0f } })
+    for (const auto change :
+         { Change { "saturationType", 2.0f }, Change { "oversampling", 3.0f }, Change { "oversampling", 0.0f } })
         for (const auto mix : { 0.5f, 0.3f, 1.0f })
         {
             Rig rig;
@@ -216,8 +231,8 @@ TEST (ProcessingChain, WetPathIsLateByTheOversamplersLatencyWhileTheHostIsToldZe
         const auto out = rig.process (impulse);
         const auto latency = (int) rig.processor.oversamplers[(size_t) index].getLatencyInSamples();
 
-        std::cout << "oversampling index " << index << ": wet peak at +" << peakIndex (out, 0) - 100 << " samples, oversampler latency "
-                  << latency << "\n";
+        std::cout << "oversampling index " << index << ": wet peak at +" << peakIndex (out, 0) - 100
+                  << " samples, oversampler latency " << latency << "\n";
 
         EXPECT_EQ (rig.processor.getLatencySamples(), 0);
 
@@ -313,7 +328,8 @@ TEST (ProcessingChain, BlocksLongerThanPreparedMatchShorterBlocks)
         shortBlocks.processInBlocks (silence, blockSize);
 
         const auto input = makeSignal (2, 6 * blockSize, 21);
-        EXPECT_TRUE (identical (longBlocks.processInBlocks (input, 2 * blockSize + 17), shortBlocks.processInBlocks (input, blockSize)))
+        EXPECT_TRUE (
+            identical (longBlocks.processInBlocks (input, 2 * blockSize + 17), shortBlocks.processInBlocks (input, blockSize)))
             << "index " << index;
     }
 }

@@ -1,9 +1,9 @@
 #include "SaturationCurves.h"
 #include "support/ProcessorFixture.h"
 
+#include <bit>
 #include <cmath>
 #include <limits>
-#include <bit>
 #include <random>
 
 using namespace quorby::test;
@@ -34,9 +34,9 @@ constexpr float inputs[] = { -1.0f, -0.5f, 0.1f, 0.5f, 1.0f };
 TEST_F (CurveFixture, ReproducesTheReferenceTableAtDefaultDriveAndLevel)
 {
     const float expected[6][5] = {
-        { -0.398f, -0.362f, 0.117f, 0.362f, 0.398f },  { -0.652f, -0.365f, 0.076f, 0.365f, 0.652f },
-        { -0.664f, -0.664f, 0.291f, 0.664f, 0.664f },  { -0.128f, -0.728f, 0.300f, 0.728f, 0.128f },
-        { -0.125f, -0.482f, 0.187f, 0.482f, 0.125f },  { -1.100f, -1.079f, 0.300f, -0.036f, -0.900f },
+        { -0.398f, -0.362f, 0.117f, 0.362f, 0.398f }, { -0.652f, -0.365f, 0.076f, 0.365f, 0.652f },
+        { -0.664f, -0.664f, 0.291f, 0.664f, 0.664f }, { -0.128f, -0.728f, 0.300f, 0.728f, 0.128f },
+        { -0.125f, -0.482f, 0.187f, 0.482f, 0.125f }, { -1.100f, -1.079f, 0.300f, -0.036f, -0.900f },
     };
 
     for (int type = 0; type < 6; ++type)
@@ -138,7 +138,8 @@ TEST_F (CurveFixture, MatchesDoublePrecisionReferenceFormsBitForBit)
         auto u = x * d;
         const auto t = curves::threshold (d);
         u = u > t ? t : (u < -t ? -t : u);
-        const auto cubic = static_cast<float> (static_cast<double> (u) + std::pow (static_cast<double> (u), 3.0) * -0.3333333432674408);
+        const auto cubic =
+            static_cast<float> (static_cast<double> (u) + std::pow (static_cast<double> (u), 3.0) * -0.3333333432674408);
         EXPECT_EQ (curves::cubicClip (x, d), cubic);
 
         const auto folded = curves::foldBetween (d * x, 1.0f, g);
@@ -159,9 +160,9 @@ TEST_F (CurveFixture, RandomInputsTerminateWithinEachCurvesBounds)
     {
         switch (bits (random) % 4)
         {
-            case 0:  return (unit (random) * 4.0f - 2.0f);
-            case 1:  return (unit (random) - 0.5f) * 1.0e30f;
-            case 2:  return (unit (random) - 0.5f) * 1.0e-38f;
+            case 0: return (unit (random) * 4.0f - 2.0f);
+            case 1: return (unit (random) - 0.5f) * 1.0e30f;
+            case 2: return (unit (random) - 0.5f) * 1.0e-38f;
             default:
             {
                 auto x = std::bit_cast<float> (bits (random));
@@ -254,7 +255,8 @@ TEST_F (CurveFixture, BlockLoopEqualsTheInstalledCurveOnEverySample)
         std::int64_t worst = 0;
         size_t differing = 0;
 
-        for (const auto& [drive, level] : { std::pair { 1.0f, 0.0f }, { 3.0f, 0.4f }, { 30.0f, 0.6f }, { 11.3f, 0.17f }, { 1.7f, 0.6f } })
+        for (const auto& [drive, level] :
+             { std::pair { 1.0f, 0.0f }, { 3.0f, 0.4f }, { 30.0f, 0.6f }, { 11.3f, 0.17f }, { 1.7f, 0.6f } })
         {
             juce::AudioBuffer<float> buffer (2, (int) numSamples);
 

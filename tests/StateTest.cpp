@@ -70,17 +70,16 @@ TEST (State, SavedBlockIsTheBinaryXmlOfTheParameterTree)
     EXPECT_EQ (bytes[size - 1], 0);
 
     const auto text = juce::String::fromUTF8 (bytes + 8, (int) size - 9);
-    const juce::String expected =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS>"
-        "<PARAM id=\"bypass\" value=\"0.0\"/>"
-        "<PARAM id=\"drywet\" value=\"0.5\"/>"
-        "<PARAM id=\"output\" value=\"0.4000000059604645\"/>"
-        "<PARAM id=\"oversampling\" value=\"1.0\"/>"
-        "<PARAM id=\"presets\" value=\"0.0\"/>"
-        "<PARAM id=\"saturationType\" value=\"0.0\"/>"
-        "<PARAM id=\"saturator\" value=\"3.0\"/>"
-        "<PARAM id=\"tiltEQ\" value=\"0.0\"/>"
-        "</PARAMETERS>";
+    const juce::String expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS>"
+                                  "<PARAM id=\"bypass\" value=\"0.0\"/>"
+                                  "<PARAM id=\"drywet\" value=\"0.5\"/>"
+                                  "<PARAM id=\"output\" value=\"0.4000000059604645\"/>"
+                                  "<PARAM id=\"oversampling\" value=\"1.0\"/>"
+                                  "<PARAM id=\"presets\" value=\"0.0\"/>"
+                                  "<PARAM id=\"saturationType\" value=\"0.0\"/>"
+                                  "<PARAM id=\"saturator\" value=\"3.0\"/>"
+                                  "<PARAM id=\"tiltEQ\" value=\"0.0\"/>"
+                                  "</PARAMETERS>";
     EXPECT_EQ (text, expected);
     EXPECT_FALSE (text.containsChar ('\n'));
 }

@@ -15,7 +15,7 @@ namespace
 {
 using GetFactoryProc = IPluginFactory* (*) ();
 using ModuleEntryProc = bool (*) (void*);
-using ModuleExitProc = bool (*) ();
+using ModuleExitProc = bool (*)();
 
 class Module
 {
@@ -53,8 +53,7 @@ public:
     IPluginFactory* factory = nullptr;
 };
 
-template <typename Interface>
-Interface* query (FUnknown* object, const TUID iid)
+template <typename Interface> Interface* query (FUnknown* object, const TUID iid)
 {
     void* result = nullptr;
     return object->queryInterface (iid, &result) == kResultOk ? static_cast<Interface*> (result) : nullptr;

@@ -47,8 +47,8 @@ TEST (HostedPlugin, ListsTheEightParametersThenTheHostBypass)
     ASSERT_NE (plugin, nullptr);
 
     const HostedParameter expected[] = {
-        { "TiltEQ", "0.00" },      { "SaturationType", "tanh" }, { "Saturator", "3.00" }, { "Bypass", "Off" },
-        { "Oversampling", "2x" },  { "Dry/Wet", "0.50" },        { "Presets", "Preset 1" }, { "Output", "0.40" },
+        { "TiltEQ", "0.00" },     { "SaturationType", "tanh" }, { "Saturator", "3.00" },   { "Bypass", "Off" },
+        { "Oversampling", "2x" }, { "Dry/Wet", "0.50" },        { "Presets", "Preset 1" }, { "Output", "0.40" },
     };
 
     const auto& parameters = plugin->getParameters();

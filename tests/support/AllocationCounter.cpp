@@ -7,11 +7,11 @@
 // with malloc and realloc, and operator new ends in malloc too, so this sees every heap request.
 extern "C"
 {
-void* __libc_malloc (std::size_t);
-void* __libc_calloc (std::size_t, std::size_t);
-void* __libc_realloc (void*, std::size_t);
-void* __libc_memalign (std::size_t, std::size_t);
-void __libc_free (void*);
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+    void __libc_free (void*);
 }
 
 namespace
@@ -28,44 +28,47 @@ inline void note()
 
 extern "C"
 {
-void* malloc (std::size_t size)
-{
-    note();
-    return __libc_malloc (size);
-}
+    void* malloc (std::size_t size)
+    {
+        note();
+        return __libc_malloc (size);
+    }
 
-void* calloc (std::size_t count, std::size_t size)
-{
-    note();
-    return __libc_calloc (count, size);
-}
+    void* calloc (std::size_t count, std::size_t size)
+    {
+        note();
+        return __libc_calloc (count, size);
+    }
 
-void* realloc (void* pointer, std::size_t size)
-{
-    note();
-    return __libc_realloc (pointer, size);
-}
+    void* realloc (void* pointer, std::size_t size)
+    {
+        note();
+        return __libc_realloc (pointer, size);
+    }
 
-void* memalign (std::size_t alignment, std::size_t size)
-{
-    note();
-    return __libc_memalign (alignment, size);
-}
+    void* memalign (std::size_t alignment, std::size_t size)
+    {
+        note();
+        return __libc_memalign (alignment, size);
+    }
 
-void* aligned_alloc (std::size_t alignment, std::size_t size)
-{
-    note();
-    return __libc_memalign (alignment, size);
-}
+    void* aligned_alloc (std::size_t alignment, std::size_t size)
+    {
+        note();
+        return __libc_memalign (alignment, size);
+    }
 
-int posix_memalign (void** result, std::size_t alignment, std::size_t size)
-{
-    note();
-    *result = __libc_memalign (alignment, size);
-    return *result != nullptr || size == 0 ? 0 : ENOMEM;
-}
+    int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+    {
+        note();
+        *result = __libc_memalign (alignment, size);
+        return *result != nullptr || size == 0 ? 0 : ENOMEM;
+    }
 
-void free (void* pointer) { __libc_free (pointer); }
+    void free (void* pointer)
+    {
+        __libc_free (pointer);
+    }
 }
 
 namespace quorby::test
@@ -76,7 +79,13 @@ ScopedAllocationCounter::ScopedAllocationCounter()
     counting = true;
 }
 
-ScopedAllocationCounter::~ScopedAllocationCounter() { counting = false; }
+ScopedAllocationCounter::~ScopedAllocationCounter()
+{
+    counting = false;
+}
 
-std::size_t ScopedAllocationCounter::count() const { return allocations; }
+std::size_t ScopedAllocationCounter::count() const
+{
+    return allocations;
+}
 } // namespace quorby::test

@@ -20,8 +20,7 @@ inline void deliverPendingMessages()
 
 // Runs a component's timer tick directly, the way its 16 ms timer would; a C-style cast reaches
 // a privately inherited timer too.
-template <typename Animated>
-void tick (Animated& component, int times = 1)
+template <typename Animated> void tick (Animated& component, int times = 1)
 {
     for (int i = 0; i < times; ++i)
         ((juce::Timer*) &component)->timerCallback();

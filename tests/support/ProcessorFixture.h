@@ -9,8 +9,8 @@
 
 namespace quorby::test
 {
-inline const std::array<juce::String, 8> hostOrder { "tiltEQ",  "saturationType", "saturator", "bypass",
-                                                     "oversampling", "drywet", "presets", "output" };
+inline const std::array<juce::String, 8> hostOrder { "tiltEQ",       "saturationType", "saturator", "bypass",
+                                                     "oversampling", "drywet",         "presets",   "output" };
 
 // Sets a parameter by its plain value, the way a host or an attachment does.
 inline void setPlain (TarnhollowAudioProcessor& processor, const juce::String& id, float value)
