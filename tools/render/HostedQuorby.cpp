@@ -1,0 +1,193 @@
+#include "HostedQuorby.h"
+
+namespace
+{
+bool isWholeNumber (const juce::String& text) { return text.isNotEmpty() && text.containsOnly ("0123456789"); }
+
+bool isNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    return trimmed.isNotEmpty() && trimmed.containsOnly ("0123456789.-+eE") && trimmed.containsAnyOf ("0123456789");
+}
+
+juce::StringArray choicesOf (const juce::AudioProcessorParameter& parameter)
+{
+    juce::StringArray choices;
+    const auto steps = parameter.getNumSteps();
+
+    for (int i = 0; i < steps; ++i)
+        choices.add (parameter.getText ((float) i / (float) (steps - 1), 1024));
+
+    return choices;
+}
+} // namespace
+
+juce::File HostedQuorby::findBundle (const std::optional<juce::File>& explicitPath)
+{
+    if (explicitPath.has_value())
+        return *explicitPath;
+
+    const auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    const auto built = exe.getParentDirectory().getParentDirectory().getChildFile (
+        "TarnhollowQuorby_artefacts/Release/VST3/TarnhollowQuorby.vst3");
+
+    if (built.isDirectory())
+        return built;
+
+    return juce::File ("~/.vst3/TarnhollowQuorby.vst3");
+}
+
+juce::String HostedQuorby::load (const juce::File& bundle, double sampleRate, int blockSize, int numChannels)
+{
+    if (! bundle.isDirectory())
+        return "no plug-in bundle at " + bundle.getFullPathName() + " (build it, or give --plugin PATH)";
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle.getFullPathName());
+
+    if (found.isEmpty())
+        return "no VST3 plug-in found in " + bundle.getFullPathName();
+
+    juce::String error;
+    plugin = format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+
+    if (plugin == nullptr)
+        return "could not load " + bundle.getFullPathName() + ": " + error;
+
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+
+    if (! plugin->setBusesLayout (layout))
+        return "the plug-in does not accept " + juce::String (numChannels) + " channel(s)";
+
+    return {};
+}
+
+juce::AudioProcessorParameter* HostedQuorby::find (const juce::String& id) const
+{
+    // The VST3 wrapper names each parameter by a 31-bit hash of its ID string.
+    const auto hostId = juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu);
+
+    for (auto* parameter : plugin->getParameters())
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            if (withId->getParameterID() == hostId)
+                return parameter;
+
+    return nullptr;
+}
+
+juce::String HostedQuorby::set (const juce::String& id, const juce::String& value)
+{
+    auto* parameter = find (id);
+
+    if (parameter == nullptr)
+        return "unknown parameter '" + id + "' (see --list)";
+
+    float normalised = 0.0f;
+
+    // The host sees the switch as a two-step parameter; users say on or off.
+    if (id == "bypass")
+    {
+        const auto v = value.toLowerCase();
+
+        if (v == "on" || v == "1" || v == "true")
+            normalised = 1.0f;
+        else if (v == "off" || v == "0" || v == "false")
+            normalised = 0.0f;
+        else
+            return "'" + id + "' takes on or off, not '" + value + "'";
+    }
+    else if (parameter->isDiscrete())
+    {
+        const auto choices = choicesOf (*parameter);
+        auto index = choices.indexOf (value, true);
+
+        if (index < 0 && isWholeNumber (value) && value.getIntValue() < choices.size())
+            index = value.getIntValue();
+
+        if (index < 0)
+            return "'" + id + "' has no choice '" + value + "' (choices: " + choices.joinIntoString (", ") + ")";
+
+        normalised = (float) index / (float) (choices.size() - 1);
+    }
+    else
+    {
+        const auto minimum = parameter->getText (0.0f, 64).getDoubleValue();
+        const auto maximum = parameter->getText (1.0f, 64).getDoubleValue();
+
+        if (! isNumber (value) || value.getDoubleValue() < minimum - 1.0e-9 || value.getDoubleValue() > maximum + 1.0e-9)
+            return "'" + id + "' takes a number from " + juce::String (minimum, 2) + " to " + juce::String (maximum, 2) + ", not '"
+                   + value + "'";
+
+        normalised = parameter->getValueForText (value);
+    }
+
+    parameter->setValueNotifyingHost (normalised);
+    return {};
+}
+
+juce::String HostedQuorby::describeParameters() const
+{
+    juce::String text;
+
+    for (const auto* id : parameterIds)
+    {
+        const auto* parameter = find (id);
+
+        if (parameter == nullptr)
+            continue;
+
+        const auto defaultText = parameter->getText (parameter->getDefaultValue(), 64);
+        text << juce::String (id).paddedRight (' ', 16) << parameter->getName (64).paddedRight (' ', 16);
+
+        if (juce::String (id) == "bypass")
+            text << "on | off";
+        else if (parameter->isDiscrete())
+            text << choicesOf (*parameter).joinIntoString (" | ");
+        else
+            text << parameter->getText (0.0f, 64) << " to " << parameter->getText (1.0f, 64);
+
+        text << "  (default " << defaultText << ")\n";
+    }
+
+    return text;
+}
+
+juce::String HostedQuorby::loadState (const juce::File& file)
+{
+    juce::MemoryBlock block;
+
+    if (! file.loadFileAsData (block))
+        return "cannot read state file " + file.getFullPathName();
+
+    // Accept only what the plug-in itself would: the host's state XML around the plug-in's own
+    // block, whose document is a "PARAMETERS" tree.
+    const auto host = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    juce::MemoryBlock component;
+    const auto* componentXml = host != nullptr && host->hasTagName ("VST3PluginState") ? host->getChildByName ("IComponent") : nullptr;
+
+    if (componentXml == nullptr || ! component.fromBase64Encoding (componentXml->getAllSubText()))
+        return "the plug-in rejects state file " + file.getFullPathName() + ": not a saved state";
+
+    const auto own = juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+
+    if (own == nullptr || ! own->getTagName().equalsIgnoreCase ("PARAMETERS"))
+        return "the plug-in rejects state file " + file.getFullPathName() + ": no parameters in it";
+
+    plugin->setStateInformation (block.getData(), (int) block.getSize());
+    return {};
+}
+
+juce::String HostedQuorby::saveState (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    plugin->getStateInformation (block);
+
+    if (! file.replaceWithData (block.getData(), block.getSize()))
+        return "cannot write state file " + file.getFullPathName();
+
+    return {};
+}
