@@ -20,7 +20,7 @@ void Background::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0x26000000));
     g.drawRect (getLocalBounds().toFloat(), 1.0f);
 
-    if (!logo.isValid())
+    if (! logo.isValid())
         return;
 
     g.setOpacity (0.12f);

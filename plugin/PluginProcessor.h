@@ -6,6 +6,14 @@
 #include <array>
 #include <functional>
 
+// Under RealtimeSanitizer the audio path is marked nonblocking: any allocation, lock or blocking
+// system call reached from it is reported.
+#if QUORBY_REALTIME_SANITIZER
+#define QUORBY_NONBLOCKING [[clang::nonblocking]]
+#else
+#define QUORBY_NONBLOCKING
+#endif
+
 // The saturator and wave-folder: parameters, the oversampled curve chain and the saved state.
 class TarnhollowAudioProcessor final : public juce::AudioProcessor
 {
@@ -18,7 +26,7 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) QUORBY_NONBLOCKING override;
     using AudioProcessor::processBlock;
 
     juce::AudioProcessorEditor* createEditor() override;
@@ -38,6 +46,10 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // The document of a saved-state block, by the framework's binary-XML rules, or null. Safe for
+    // any bytes at all, which the framework's own reader is not (see the definition).
+    static std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes);
 
     // One step of one of the editor's smoothed values, taken under a lock that the audio thread
     // only ever try-locks, so opening an editor neither races nor blocks the audio thread.
@@ -66,8 +78,8 @@ public:
     int lastOversamplingIndex = 0;
 
 private:
-    void processSlice (juce::AudioBuffer<float>& buffer, int start, int length, bool silenceWet);
-    void mixUnprepared (juce::AudioBuffer<float>& buffer, bool silenceWet) const noexcept;
+    void processSlice (juce::AudioBuffer<float>& buffer, int start, int length, bool silenceWet) QUORBY_NONBLOCKING;
+    void mixUnprepared (juce::AudioBuffer<float>& buffer, bool silenceWet) const noexcept QUORBY_NONBLOCKING;
 
     // Pre-allocated copy of the unprocessed input, one prepared block long.
     juce::AudioBuffer<float> dryBuffer;

@@ -23,6 +23,11 @@ as_root() {
   else die "need root (or sudo) to run: $*"; fi
 }
 
+# The sanitizer and fuzzing runs use clang 22 from Debian's archive.
+if [ "${1:-}" = "--sanitizers" ]; then
+  packages+=(clang-22 libclang-rt-22-dev)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -41,7 +46,9 @@ if [ -n "${JUCE_DIR:-}" ]; then
 fi
 
 juce="$deps/juce"
-if [ -f "$juce/.quorby-ready" ]; then
+# The marker records which patches the tree carries, so a new patch brings a fresh tree.
+stamp="$juce_version $(cat "$root"/patches/juce/*.patch 2>/dev/null | sha256sum | cut -d' ' -f1)"
+if [ -f "$juce/.quorby-ready" ] && [ "$(cat "$juce/.quorby-ready")" = "$stamp" ]; then
   echo "setup: JUCE already in $juce"
   exit 0
 fi
@@ -76,5 +83,5 @@ for p in "$root"/patches/juce/*.patch; do
   patch -d "$src" -p1 --forward --quiet < "$p" || die "patch $(basename "$p") does not apply"
 done
 rm -rf "$juce" && mv "$src" "$juce" && rm -rf "$deps/src"
-touch "$juce/.quorby-ready"
+echo "$stamp" > "$juce/.quorby-ready"
 echo "setup: JUCE ready in $juce"

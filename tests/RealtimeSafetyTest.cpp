@@ -45,15 +45,41 @@ TEST (RealtimeSafety, ProcessBlockAllocatesNothingAtAnySetting)
                     }
                 }
 
-        EXPECT_EQ (allocations, 0u) << channels << " channel(s), " << blocks << " blocks";
+        // In a RealtimeSanitizer build the sanitizer itself aborts on any allocation here.
+        if (ScopedAllocationCounter::available())
+        {
+            EXPECT_EQ (allocations, 0u) << channels << " channel(s), " << blocks << " blocks";
+        }
     }
 }
 
 TEST (RealtimeSafety, TheCounterSeesAllocations)
 {
+    if (! ScopedAllocationCounter::available())
+        GTEST_SKIP() << "the sanitizer runtime owns the allocation functions";
+
     const ScopedAllocationCounter counter;
     juce::MemoryBlock block (1000);
     block.setSize (100000);
     EXPECT_GE (counter.count(), 2u);
     EXPECT_EQ (block.getSize(), 100000u);
 }
+
+#if QUORBY_REALTIME_SANITIZER
+namespace
+{
+[[gnu::noinline]] void allocateWhereNothingMayBlock (std::vector<float>& sink) [[clang::nonblocking]]
+{
+    sink.resize (sink.size() + 1000);
+}
+} // namespace
+
+// Shows that this build's sanitizer does catch an allocation in a nonblocking function, so the
+// clean runs above mean something.
+TEST (RealtimeSafety, TheSanitizerReportsAnAllocationInANonblockingFunction)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    std::vector<float> sink;
+    EXPECT_DEATH (allocateWhereNothingMayBlock (sink), "RealtimeSanitizer: unsafe-library-call");
+}
+#endif

@@ -124,6 +124,24 @@ TEST (State, UnusableBlocksChangeNothing)
     cases.push_back ({ "length cuts the document", blockWith (validText, 60) });
     cases.push_back ({ "binary noise", blockWith (juce::String::fromUTF8 ("\x01\x02\xff\xfe<\x03", 6)) });
 
+    // Found by fuzzing: text that is not valid UTF-8 made the framework's readers step past the
+    // end of the data (caught by the address-sanitizer run).
+    {
+        juce::MemoryOutputStream out;
+        out.write ("VC2!", 4);
+        out.writeInt (4);
+        out.write ("<a\xf4", 3);
+        cases.push_back ({ "lead byte at the end", out.getMemoryBlock() });
+    }
+    {
+        juce::MemoryOutputStream out;
+        const char text[] = "<PARAMETERS><PARAM id=\"saturator\" value=\"9\"/>\xff\xff</PARAMETERS>";
+        out.write ("VC2!", 4);
+        out.writeInt ((int) sizeof (text) - 1);
+        out.write (text, sizeof (text));
+        cases.push_back ({ "invalid UTF-8 in the document", out.getMemoryBlock() });
+    }
+
     for (const auto& c : cases)
     {
         TarnhollowAudioProcessor processor;
@@ -198,4 +216,19 @@ TEST (State, OutOfRangeValuesAreClampedAndSnapped)
     EXPECT_EQ (raw (processor, "output"), 0.0f);
     EXPECT_FLOAT_EQ (raw (processor, "drywet"), 0.23f);
     EXPECT_EQ (raw (processor, "saturationType"), 3.0f);
+}
+
+TEST (State, ProcessingInstructionInsideTheDocumentDoesNotHang)
+{
+    // Found by fuzzing: the framework's XML parser looped for ever on an instruction followed by
+    // text inside an element (mended by a patch to the fetched JUCE).
+    TarnhollowAudioProcessor processor;
+    setNonDefaults (processor);
+    const auto before = rawValues (processor);
+
+    restore (processor, blockWith (document ("PARAMETERS", "<PARAM id=\"drywet\" value=\"0.1\"/><?x y?>text")));
+    EXPECT_FLOAT_EQ (rawValues (processor)[5], 0.1f);
+
+    restore (processor, blockWith ("<PA> <P=\"UTf<?xml ve0\" enc\"?>W\"s\""));
+    EXPECT_EQ (rawValues (processor)[0], before[0]);
 }

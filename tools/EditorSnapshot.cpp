@@ -40,7 +40,7 @@ int main (int argc, char** argv)
     juce::FileOutputStream out (file);
     juce::PNGImageFormat png;
 
-    if (!out.openedOk() || !png.writeImageToStream (image, out))
+    if (! out.openedOk() || ! png.writeImageToStream (image, out))
     {
         std::cerr << "could not write " << file.getFullPathName() << "\n";
         return 1;

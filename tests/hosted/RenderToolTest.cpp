@@ -33,7 +33,8 @@ void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
     file.deleteFile();
     juce::WavAudioFormat wav;
     auto stream = file.createOutputStream();
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, (unsigned) audio.getNumChannels(), bits, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), rate, (unsigned) audio.getNumChannels(), bits, {}, 0));
     ASSERT_NE (writer, nullptr);
     stream.release();
     writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
@@ -54,13 +55,14 @@ juce::AudioBuffer<float> readWav (const juce::File& file)
 
 struct RenderToolTest : testing::Test
 {
-    RenderToolTest()
-    {
-        writeWav (input, makeSignal (2, 48000 / 4, 17), 48000.0, 32);
-    }
+    RenderToolTest() { writeWav (input, makeSignal (2, 48000 / 4, 17), 48000.0, 32); }
 
     juce::TemporaryFile folder { "render" };
-    juce::File dir = [this] { folder.getFile().createDirectory(); return folder.getFile(); }();
+    juce::File dir = [this]
+    {
+        folder.getFile().createDirectory();
+        return folder.getFile();
+    }();
     juce::File input = dir.getChildFile ("in.wav");
     juce::File output = dir.getChildFile ("out.wav");
 };
@@ -68,8 +70,19 @@ struct RenderToolTest : testing::Test
 
 TEST_F (RenderToolTest, MatchesTheProcessorInProcessSampleForSample)
 {
-    const auto result = runRender ({ input.getFullPathName(), output.getFullPathName(), "--set", "saturator=12", "--set",
-                                     "saturationType=BLAMP fold", "--set", "oversampling=8x", "--set", "drywet=0.7", "--block", "256", "--float" });
+    const auto result = runRender ({ input.getFullPathName(),
+                                     output.getFullPathName(),
+                                     "--set",
+                                     "saturator=12",
+                                     "--set",
+                                     "saturationType=BLAMP fold",
+                                     "--set",
+                                     "oversampling=8x",
+                                     "--set",
+                                     "drywet=0.7",
+                                     "--block",
+                                     "256",
+                                     "--float" });
     ASSERT_EQ (result.exitCode, 0) << result.output;
     EXPECT_TRUE (result.output.contains ("real time")) << result.output;
 
@@ -96,8 +109,18 @@ TEST_F (RenderToolTest, MatchesTheProcessorInProcessSampleForSample)
 TEST_F (RenderToolTest, ChoiceTextsAndIndicesSetTheSameValue)
 {
     const auto other = dir.getChildFile ("other.wav");
-    ASSERT_EQ (runRender ({ input.getFullPathName(), output.getFullPathName(), "--set", "saturationType=sine wavefolding", "--set", "oversampling=4x" }).exitCode, 0);
-    ASSERT_EQ (runRender ({ input.getFullPathName(), other.getFullPathName(), "--set", "saturationType=4", "--set", "oversampling=2" }).exitCode, 0);
+    ASSERT_EQ (runRender ({ input.getFullPathName(),
+                            output.getFullPathName(),
+                            "--set",
+                            "saturationType=sine wavefolding",
+                            "--set",
+                            "oversampling=4x" })
+                   .exitCode,
+               0);
+    ASSERT_EQ (
+        runRender ({ input.getFullPathName(), other.getFullPathName(), "--set", "saturationType=4", "--set", "oversampling=2" })
+            .exitCode,
+        0);
     EXPECT_TRUE (identical (readWav (output), readWav (other)));
 }
 
@@ -105,11 +128,20 @@ TEST_F (RenderToolTest, SavedStateReplaysTheSameRender)
 {
     const auto state = dir.getChildFile ("state.bin");
     const auto replay = dir.getChildFile ("replay.wav");
-    ASSERT_EQ (runRender ({ input.getFullPathName(), output.getFullPathName(), "--set", "saturator=21.5", "--set", "saturationType=atan",
-                            "--set", "output=0.25", "--save-state", state.getFullPathName() })
+    ASSERT_EQ (runRender ({ input.getFullPathName(),
+                            output.getFullPathName(),
+                            "--set",
+                            "saturator=21.5",
+                            "--set",
+                            "saturationType=atan",
+                            "--set",
+                            "output=0.25",
+                            "--save-state",
+                            state.getFullPathName() })
                    .exitCode,
                0);
-    ASSERT_EQ (runRender ({ input.getFullPathName(), replay.getFullPathName(), "--load-state", state.getFullPathName() }).exitCode, 0);
+    ASSERT_EQ (
+        runRender ({ input.getFullPathName(), replay.getFullPathName(), "--load-state", state.getFullPathName() }).exitCode, 0);
     EXPECT_TRUE (identical (readWav (output), readWav (replay)));
 
     const auto fresh = dir.getChildFile ("fresh.wav");
@@ -152,7 +184,10 @@ TEST_F (RenderToolTest, MisuseEndsWithOneLineAndNoOutputFile)
         { "unwritable folder", { in, "/nonexistent/folder/out.wav" }, "no folder", juce::File ("/nonexistent/folder/out.wav") },
         { "output is input", { in, in, "--force" }, "overwrite the input", output },
         { "existing output", { in, existing.getFullPathName() }, "--force", output },
-        { "unknown format", { in, dir.getChildFile ("out.mp3").getFullPathName() }, "output format", dir.getChildFile ("out.mp3") },
+        { "unknown format",
+          { in, dir.getChildFile ("out.mp3").getFullPathName() },
+          "output format",
+          dir.getChildFile ("out.mp3") },
     };
 
     for (const auto& c : cases)

@@ -5,6 +5,9 @@
 
 // The C allocation functions are interposed for the whole test program: JUCE's buffers allocate
 // with malloc and realloc, and operator new ends in malloc too, so this sees every heap request.
+// Sanitizer runtimes interpose them themselves; there the counter stays at zero and the
+// sanitizer (RealtimeSanitizer in particular) is the check.
+#if ! QUORBY_SANITIZED
 extern "C"
 {
     void* __libc_malloc (std::size_t);
@@ -70,6 +73,13 @@ extern "C"
         __libc_free (pointer);
     }
 }
+#else
+namespace
+{
+thread_local bool counting = false;
+thread_local std::size_t allocations = 0;
+} // namespace
+#endif
 
 namespace quorby::test
 {

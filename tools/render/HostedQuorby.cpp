@@ -2,7 +2,10 @@
 
 namespace
 {
-bool isWholeNumber (const juce::String& text) { return text.isNotEmpty() && text.containsOnly ("0123456789"); }
+bool isWholeNumber (const juce::String& text)
+{
+    return text.isNotEmpty() && text.containsOnly ("0123456789");
+}
 
 bool isNumber (const juce::String& text)
 {
@@ -119,8 +122,8 @@ juce::String HostedQuorby::set (const juce::String& id, const juce::String& valu
         const auto maximum = parameter->getText (1.0f, 64).getDoubleValue();
 
         if (! isNumber (value) || value.getDoubleValue() < minimum - 1.0e-9 || value.getDoubleValue() > maximum + 1.0e-9)
-            return "'" + id + "' takes a number from " + juce::String (minimum, 2) + " to " + juce::String (maximum, 2) + ", not '"
-                   + value + "'";
+            return "'" + id + "' takes a number from " + juce::String (minimum, 2) + " to " + juce::String (maximum, 2) +
+                   ", not '" + value + "'";
 
         normalised = parameter->getValueForText (value);
     }
@@ -167,7 +170,8 @@ juce::String HostedQuorby::loadState (const juce::File& file)
     // block, whose document is a "PARAMETERS" tree.
     const auto host = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
     juce::MemoryBlock component;
-    const auto* componentXml = host != nullptr && host->hasTagName ("VST3PluginState") ? host->getChildByName ("IComponent") : nullptr;
+    const auto* componentXml =
+        host != nullptr && host->hasTagName ("VST3PluginState") ? host->getChildByName ("IComponent") : nullptr;
 
     if (componentXml == nullptr || ! component.fromBase64Encoding (componentXml->getAllSubText()))
         return "the plug-in rejects state file " + file.getFullPathName() + ": not a saved state";

@@ -7,8 +7,8 @@
 class HostedQuorby
 {
 public:
-    static constexpr const char* parameterIds[] = { "tiltEQ", "saturationType", "saturator", "bypass",
-                                                    "oversampling", "drywet", "presets", "output" };
+    static constexpr const char* parameterIds[] = { "tiltEQ",       "saturationType", "saturator", "bypass",
+                                                    "oversampling", "drywet",         "presets",   "output" };
 
     // The bundle at `explicitPath`, else beside this program's build, else in ~/.vst3.
     static juce::File findBundle (const std::optional<juce::File>& explicitPath);

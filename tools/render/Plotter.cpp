@@ -4,8 +4,12 @@
 
 namespace plotter
 {
-juce::String plot (const juce::File& png, const juce::String& title, const juce::String& xLabel, const juce::String& yLabel,
-                   const std::vector<Series>& series, bool logX)
+juce::String plot (const juce::File& png,
+                   const juce::String& title,
+                   const juce::String& xLabel,
+                   const juce::String& yLabel,
+                   const std::vector<Series>& series,
+                   bool logX)
 {
     const auto gnuplot = juce::File ("/usr/bin/gnuplot");
 
@@ -27,9 +31,10 @@ juce::String plot (const juce::File& png, const juce::String& title, const juce:
     }
 
     data.getFile().replaceWithText (rows);
-    script.getFile().replaceWithText ("set terminal pngcairo size 1000,600 noenhanced\nset output '" + image.getFile().getFullPathName()
-                                      + "'\nset title '" + title + "'\nset xlabel '" + xLabel + "'\nset ylabel '" + yLabel
-                                      + "'\nset grid\n" + (logX ? "set logscale x\nset xrange [20:*]\n" : "") + "plot " + plots + "\n");
+    script.getFile().replaceWithText ("set terminal pngcairo size 1000,600 noenhanced\nset output '" +
+                                      image.getFile().getFullPathName() + "'\nset title '" + title + "'\nset xlabel '" + xLabel +
+                                      "'\nset ylabel '" + yLabel + "'\nset grid\n" +
+                                      (logX ? "set logscale x\nset xrange [20:*]\n" : "") + "plot " + plots + "\n");
 
     juce::ChildProcess process;
 

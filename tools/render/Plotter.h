@@ -14,8 +14,12 @@ struct Series
 };
 
 // Empty on success, otherwise a one-line reason.
-juce::String plot (const juce::File& png, const juce::String& title, const juce::String& xLabel, const juce::String& yLabel,
-                   const std::vector<Series>& series, bool logX);
+juce::String plot (const juce::File& png,
+                   const juce::String& title,
+                   const juce::String& xLabel,
+                   const juce::String& yLabel,
+                   const std::vector<Series>& series,
+                   bool logX);
 
 // Magnitude spectrum in dB (relative to full scale) of channel 0, Blackman-Harris windowed.
 Series spectrum (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::String& title);

@@ -28,8 +28,9 @@ juce::AudioBuffer<float> makeDemo()
     {
         const auto t = i / demoRate;
         const auto envelope = std::exp (-1.5 * std::fmod (t, 1.0));
-        const auto chord = std::sin (juce::MathConstants<double>::twoPi * 110.0 * t) + 0.6 * std::sin (juce::MathConstants<double>::twoPi * 164.8 * t)
-                           + 0.4 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * t);
+        const auto chord = std::sin (juce::MathConstants<double>::twoPi * 110.0 * t) +
+                           0.6 * std::sin (juce::MathConstants<double>::twoPi * 164.8 * t) +
+                           0.4 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * t);
         const auto sweep = std::sin (juce::MathConstants<double>::twoPi * (200.0 * t + 600.0 * t * t));
         demo.setSample (0, i, (float) (0.35 * envelope * chord + 0.25 * sweep));
         demo.setSample (1, i, (float) (0.35 * envelope * chord - 0.25 * sweep));
@@ -40,7 +41,7 @@ juce::AudioBuffer<float> makeDemo()
 
 struct Levels
 {
-    float peak = 0.0f;
+    double peak = 0.0;
     double rms = 0.0;
 };
 
@@ -51,13 +52,13 @@ Levels measure (const juce::AudioBuffer<float>& audio)
 
     for (int c = 0; c < audio.getNumChannels(); ++c)
     {
-        levels.peak = juce::jmax (levels.peak, audio.getMagnitude (c, 0, audio.getNumSamples()));
+        levels.peak = juce::jmax (levels.peak, (double) audio.getMagnitude (c, 0, audio.getNumSamples()));
 
         for (int i = 0; i < audio.getNumSamples(); ++i)
-            {
-                const auto sample = (double) audio.getSample (c, i);
-                sum += sample * sample;
-            }
+        {
+            const auto sample = (double) audio.getSample (c, i);
+            sum += sample * sample;
+        }
     }
 
     const auto count = (double) audio.getNumChannels() * audio.getNumSamples();
@@ -65,7 +66,10 @@ Levels measure (const juce::AudioBuffer<float>& audio)
     return levels;
 }
 
-juce::String decibels (double gain) { return juce::String (juce::Decibels::gainToDecibels (gain, -120.0), 1) + " dB"; }
+juce::String decibels (double gain)
+{
+    return juce::String (juce::Decibels::gainToDecibels (gain, -120.0), 1) + " dB";
+}
 
 void drawProgress (double fraction)
 {
@@ -109,7 +113,8 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::
 }
 
 // Reads an audio file completely; the reader's details go to the writer later.
-juce::AudioBuffer<float> readAudio (const juce::File& file, juce::AudioFormatManager& formats, double& rate, int& bits, bool& isFloat)
+juce::AudioBuffer<float>
+readAudio (const juce::File& file, juce::AudioFormatManager& formats, double& rate, int& bits, bool& isFloat)
 {
     if (! file.existsAsFile())
         throw Failure { "no input file " + file.getFullPathName() };
@@ -120,7 +125,8 @@ juce::AudioBuffer<float> readAudio (const juce::File& file, juce::AudioFormatMan
         throw Failure { "not an audio file that can be read (WAV, AIFF or FLAC): " + file.getFullPathName() };
 
     if (reader->numChannels < 1 || reader->numChannels > 2)
-        throw Failure { "only mono or stereo files can be rendered; " + file.getFileName() + " has " + juce::String (reader->numChannels) + " channels" };
+        throw Failure { "only mono or stereo files can be rendered; " + file.getFileName() + " has " +
+                        juce::String (reader->numChannels) + " channels" };
 
     if (reader->lengthInSamples > (juce::int64) std::numeric_limits<int>::max() / 2)
         throw Failure { file.getFileName() + " is too long" };
@@ -133,7 +139,8 @@ juce::AudioBuffer<float> readAudio (const juce::File& file, juce::AudioFormatMan
     return audio;
 }
 
-void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits, juce::AudioFormatManager& formats)
+void writeAudio (
+    const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits, juce::AudioFormatManager& formats)
 {
     auto* format = formats.findFormatForFileExtension (file.getFileExtension());
 
@@ -155,7 +162,8 @@ void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& audio, 
             format->createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
 
         if (writer == nullptr)
-            throw Failure { "cannot write " + format->getFormatName() + " at " + juce::String (rate) + " Hz, " + juce::String (bits) + " bits" };
+            throw Failure { "cannot write " + format->getFormatName() + " at " + juce::String (rate) + " Hz, " +
+                            juce::String (bits) + " bits" };
 
         stream.release();
 
@@ -262,12 +270,14 @@ int run (const RenderOptions& options)
             return state;
         }();
 
-        const auto error = plotter::plot (*options.plotCurves,
-                                          "Transfer curves (drive and output as set)",
-                                          "input",
-                                          "output",
-                                          probeCurves (host, { "tanh", "atan", "cubic soft clipper", "triangle wavefolding", "sine wavefolding", "BLAMP fold" }),
-                                          false);
+        const auto error = plotter::plot (
+            *options.plotCurves,
+            "Transfer curves (drive and output as set)",
+            "input",
+            "output",
+            probeCurves (host,
+                         { "tanh", "atan", "cubic soft clipper", "triangle wavefolding", "sine wavefolding", "BLAMP fold" }),
+            false);
         host.instance().setStateInformation (saved.getData(), (int) saved.getSize());
 
         if (error.isNotEmpty())
@@ -292,12 +302,13 @@ int run (const RenderOptions& options)
             throw Failure { error };
 
     if (options.plotSpectrum)
-        if (const auto error = plotter::plot (*options.plotSpectrum,
-                                              "Spectrum of the render (left channel)",
-                                              "frequency (Hz)",
-                                              "level (dBFS)",
-                                              { plotter::spectrum (input, rate, "input"), plotter::spectrum (output, rate, "output") },
-                                              true);
+        if (const auto error =
+                plotter::plot (*options.plotSpectrum,
+                               "Spectrum of the render (left channel)",
+                               "frequency (Hz)",
+                               "level (dBFS)",
+                               { plotter::spectrum (input, rate, "input"), plotter::spectrum (output, rate, "output") },
+                               true);
             error.isNotEmpty())
             std::cerr << "quorby-render: " << error << "\n";
 

@@ -36,8 +36,8 @@ std::variant<RenderOptions, juce::String> RenderOptions::parse (const juce::Stri
             options.floatOutput = true;
         else if (arg == "--force")
             options.force = true;
-        else if (arg == "--set" || arg == "--block" || arg == "--plugin" || arg == "--load-state" || arg == "--save-state"
-                 || arg == "--plot-curves" || arg == "--plot-spectrum")
+        else if (arg == "--set" || arg == "--block" || arg == "--plugin" || arg == "--load-state" || arg == "--save-state" ||
+                 arg == "--plot-curves" || arg == "--plot-spectrum")
         {
             if (! needsValue (value))
                 return arg + " needs a value";
@@ -60,9 +60,9 @@ std::variant<RenderOptions, juce::String> RenderOptions::parse (const juce::Stri
             else
             {
                 const auto file = cwd.getChildFile (value);
-                auto& target = arg == "--plugin"       ? options.plugin
-                               : arg == "--load-state" ? options.loadState
-                               : arg == "--save-state" ? options.saveState
+                auto& target = arg == "--plugin"        ? options.plugin
+                               : arg == "--load-state"  ? options.loadState
+                               : arg == "--save-state"  ? options.saveState
                                : arg == "--plot-curves" ? options.plotCurves
                                                         : options.plotSpectrum;
                 target = file;

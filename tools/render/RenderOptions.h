@@ -3,8 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
-#include <variant>
 #include <utility>
+#include <variant>
 #include <vector>
 
 // The command line of quorby-render, parsed; a failure carries the one-line message to print.

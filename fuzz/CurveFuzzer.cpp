@@ -1,0 +1,77 @@
+// Arbitrary bit patterns for the sample, drive and level: every curve returns (no hang), and a
+// short chain fed those samples gives finite output again once its input is finite.
+#include "PluginProcessor.h"
+#include "SaturationCurves.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+float floatAt (const std::uint8_t* data, std::size_t index)
+{
+    float value;
+    std::memcpy (&value, data + 4 * index, sizeof (value));
+    return value;
+}
+
+TarnhollowAudioProcessor& processor()
+{
+    // Never destroyed: the fuzzer exits without unwinding, and JUCE must outlive the processor.
+    static const auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    static auto* instance = []
+    {
+        auto* p = new TarnhollowAudioProcessor();
+        p->prepareToPlay (48000.0, 64);
+        return p;
+    }();
+    juce::ignoreUnused (juce);
+    return *instance;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    if (size < 16)
+        return 0;
+
+    const auto drive = floatAt (data, 0);
+    const auto level = floatAt (data, 1);
+    const auto type = static_cast<int> (data[8] % 7);
+    const auto numSamples = juce::jmin<std::size_t> ((size - 12) / 4, 64);
+
+    // The curves themselves, at any drive and level whatever: they must return.
+    for (std::size_t i = 0; i < numSamples; ++i)
+        juce::ignoreUnused (quorby::curves::apply (type, floatAt (data + 12, i), drive, level));
+
+    // The chain at parameter values in range, fed the same samples, then silence.
+    auto& p = processor();
+    p.parameters.getParameter ("saturationType")->setValueNotifyingHost ((float) (data[8] % 6) / 5.0f);
+    p.parameters.getParameter ("oversampling")->setValueNotifyingHost ((float) (data[9] % 4) / 3.0f);
+    p.parameters.getParameter ("saturator")->setValueNotifyingHost ((float) data[10] / 255.0f);
+    p.parameters.getParameter ("output")->setValueNotifyingHost ((float) data[11] / 255.0f);
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+
+    for (std::size_t i = 0; i < numSamples; ++i)
+        buffer.setSample ((int) (i % 2), (int) (i / 2), floatAt (data + 12, i));
+
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+    }
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 64; ++i)
+            if (! std::isfinite (buffer.getSample (c, i)))
+                std::abort();
+
+    return 0;
+}

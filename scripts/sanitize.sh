@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds with clang and a sanitizer, each in its own tree, and runs the tests that sanitizer is for:
+#   address  - AddressSanitizer + UndefinedBehaviorSanitizer over the whole test suite
+#   thread   - ThreadSanitizer over the tests that run more than one thread
+#   realtime - RealtimeSanitizer over the processing tests (processBlock is marked nonblocking)
+# Usage: scripts/sanitize.sh [address|thread|realtime|all]   (default: all)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+bash "$root/scripts/setup.sh" --sanitizers
+
+kinds=("$@")
+[ ${#kinds[@]} -eq 0 ] || [ "${kinds[0]}" = all ] && kinds=(address thread realtime)
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitizers/tsan.supp
+export RTSAN_OPTIONS=halt_on_error=1
+
+run_tests() {
+  if [ -z "${DISPLAY:-}" ]; then xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; else "$@"; fi
+}
+
+for kind in "${kinds[@]}"; do
+  dir="$root/build-$kind"
+  echo "== $kind sanitizer: $dir"
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 \
+    -DQUORBY_SANITIZER="$kind" -DQUORBY_BUILD_BENCH=OFF >/dev/null
+  case "$kind" in
+    address)
+      cmake --build "$dir"
+      run_tests ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$(nproc)" ;;
+    thread)
+      cmake --build "$dir" --target quorby_tests
+      run_tests ctest --test-dir "$dir" --output-on-failure --no-tests=error -R '^(Stress\.|Editor\.)' ;;
+    realtime)
+      cmake --build "$dir" --target quorby_tests
+      run_tests ctest --test-dir "$dir" --output-on-failure --no-tests=error -R '^(RealtimeSafety|ProcessingChain|Stress)\.' ;;
+    *) echo "unknown sanitizer '$kind'" >&2; exit 2 ;;
+  esac
+done
