@@ -19,7 +19,8 @@ TarnhollowAudioProcessor& processor()
 
 std::array<float, 8> values (TarnhollowAudioProcessor& p)
 {
-    static const char* const ids[] = { "tiltEQ", "saturationType", "saturator", "bypass", "oversampling", "drywet", "presets", "output" };
+    static const char* const ids[] = { "tiltEQ",       "saturationType", "saturator", "bypass",
+                                       "oversampling", "drywet",         "presets",   "output" };
     std::array<float, 8> result {};
 
     for (size_t i = 0; i < result.size(); ++i)

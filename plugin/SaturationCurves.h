@@ -75,10 +75,13 @@ inline float foldBetween (float u, float bound, float level) noexcept
 {
     u = limitToFinite (u);
 
-    while (u > bound || u < -bound)
+    // With the level inside its range (below 1) each reflection shrinks the excess, and even the
+    // largest float is folded in under 200 steps. A level of 1 or more would never settle, so the
+    // loop is bounded and whatever is still outside is held at the bound.
+    for (int step = 0; step < 1000 && (u > bound || u < -bound); ++step)
         u = reflectOnce (u, bound, level);
 
-    return u;
+    return u > bound ? bound : (u < -bound ? -bound : u);
 }
 
 inline float triangle (float x, float drive, float level) noexcept

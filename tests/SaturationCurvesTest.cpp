@@ -230,6 +230,12 @@ TEST_F (CurveFixture, InfiniteInputsReturn)
                 }
             }
 
+    // Found by fuzzing: outside the parameter's range (G >= 1, or a drive past 30 that makes the
+    // bound negative) the fold would never settle; it still returns, held at the bound.
+    EXPECT_EQ (curves::foldBetween (5.0f, 1.0f, 1.0f), 1.0f);
+    EXPECT_LE (std::abs (curves::triangle (0.9f, 3.0f, 1.5f)), curves::threshold (3.0f));
+    juce::ignoreUnused (curves::apply (curves::triangleFold, 0.5f, 1000.0f, 0.3f));
+
     // An overflowing product folds like the largest finite value.
     EXPECT_EQ (curve (3, 3.0e38f, 30.0f, 0.5f), curve (3, inf, 30.0f, 0.5f));
 }

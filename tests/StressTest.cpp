@@ -17,7 +17,9 @@ namespace
 class AudioThread
 {
 public:
-    AudioThread (TarnhollowAudioProcessor& p, int preparedBlock) : processor (p), maximum (2 * preparedBlock)
+    AudioThread (TarnhollowAudioProcessor& p, int preparedBlock) :
+        processor (p),
+        maximum (2 * preparedBlock)
     {
         thread = std::thread ([this] { run(); });
     }
@@ -81,15 +83,16 @@ TEST (Stress, AutomationStateRestoresAndEditorsWhileAudioRuns)
     std::atomic<bool> automating { true };
 
     // Host automation of every parameter from a thread of its own.
-    std::thread automation ([&]
-    {
-        std::mt19937 random (3);
-        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    std::thread automation (
+        [&]
+        {
+            std::mt19937 random (3);
+            std::uniform_real_distribution<float> unit (0.0f, 1.0f);
 
-        while (automating)
-            for (const auto& id : hostOrder)
-                processor.parameters.getParameter (id)->setValueNotifyingHost (unit (random));
-    });
+            while (automating)
+                for (const auto& id : hostOrder)
+                    processor.parameters.getParameter (id)->setValueNotifyingHost (unit (random));
+        });
 
     int editors = 0;
 
