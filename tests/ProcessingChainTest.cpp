@@ -115,16 +115,20 @@ TEST (ProcessingChain, BypassIsBitIdenticalAndTouchesNoState)
     rig.process (slice (input, blockSize, blockSize));
 
     auto& p = rig.processor;
-    const auto snapshot = std::tuple { p.oversamplingIndex,
-                                       p.currentSaturationType,
-                                       p.lastOversamplingIndex,
-                                       p.lastSaturationType,
-                                       p.dryWetValue,
-                                       p.outputValue,
-                                       p.saturatorValue,
-                                       p.saturatorSmoothed.getTargetValue(),
-                                       p.dryWetSmoothed.getTargetValue(),
-                                       p.outputSmoothed.getTargetValue() };
+    const auto members = [&p]
+    {
+        return std::tuple { p.oversamplingIndex,
+                            p.currentSaturationType,
+                            p.lastOversamplingIndex,
+                            p.lastSaturationType,
+                            p.dryWetValue,
+                            p.outputValue,
+                            p.saturatorValue,
+                            p.saturatorSmoothed.getTargetValue(),
+                            p.dryWetSmoothed.getTargetValue(),
+                            p.outputSmoothed.getTargetValue() };
+    };
+    const auto before = members();
 
     setPlain (p, "saturator", 20.0f);
     setPlain (p, "drywet", 0.9f);
@@ -134,17 +138,7 @@ TEST (ProcessingChain, BypassIsBitIdenticalAndTouchesNoState)
 
     const auto block = slice (input, 2 * blockSize, blockSize);
     EXPECT_TRUE (identical (rig.process (block), block));
-    EXPECT_EQ (snapshot,
-               (std::tuple { p.oversamplingIndex,
-                             p.currentSaturationType,
-                             p.lastOversamplingIndex,
-                             p.lastSaturationType,
-                             p.dryWetValue,
-                             p.outputValue,
-                             p.saturatorValue,
-                             p.saturatorSmoothed.getTargetValue(),
-                             p.dryWetSmoothed.getTargetValue(),
-                             p.outputSmoothed.getTargetValue() }));
+    EXPECT_EQ (members(), before);
 }
 
 TEST (ProcessingChain, DryWetZeroIsTheInputAndTheMixIsLinear)
