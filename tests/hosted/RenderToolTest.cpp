@@ -16,7 +16,8 @@ struct Result
 
 Result runRender (const juce::StringArray& arguments)
 {
-    juce::StringArray command { QUORBY_RENDER_TOOL };
+    // Always the bundle of this build, never one installed elsewhere.
+    juce::StringArray command { QUORBY_RENDER_TOOL, "--plugin", QUORBY_VST3_BUNDLE };
     command.addArray (arguments);
     juce::ChildProcess process;
 

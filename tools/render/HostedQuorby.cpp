@@ -30,11 +30,8 @@ juce::File HostedQuorby::findBundle (const std::optional<juce::File>& explicitPa
     if (explicitPath.has_value())
         return *explicitPath;
 
-    const auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    const auto built = exe.getParentDirectory().getParentDirectory().getChildFile (
-        "TarnhollowQuorby_artefacts/Release/VST3/TarnhollowQuorby.vst3");
-
-    if (built.isDirectory())
+    // Where this build put the bundle, whatever its configuration.
+    if (const juce::File built (QUORBY_BUILT_BUNDLE); built.isDirectory())
         return built;
 
     return juce::File ("~/.vst3/TarnhollowQuorby.vst3");
