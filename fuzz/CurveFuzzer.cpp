@@ -1,5 +1,6 @@
-// Arbitrary bit patterns for the sample, drive and level: every curve returns (no hang), and a
-// short chain fed those samples gives finite output again once its input is finite.
+// Arbitrary bit patterns for the sample, drive and level: every curve returns (no hang), the block
+// loop agrees with the per-sample curve, and a short chain fed those samples gives finite output
+// again once its input is finite.
 #include "PluginProcessor.h"
 #include "SaturationCurves.h"
 
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -15,6 +17,14 @@ float floatAt (const std::uint8_t* data, std::size_t index)
     float value;
     std::memcpy (&value, data + 4 * index, sizeof (value));
     return value;
+}
+
+// Floats as integers in the order of their values, so that a difference counts ulps.
+std::int32_t ordered (float value)
+{
+    std::int32_t bits;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return bits < 0 ? std::numeric_limits<std::int32_t>::min() - bits : bits;
 }
 
 TarnhollowAudioProcessor& processor()
@@ -42,9 +52,25 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto type = static_cast<int> (data[8] % 7);
     const auto numSamples = juce::jmin<std::size_t> ((size - 12) / 4, 64);
 
-    // The curves themselves, at any drive and level whatever: they must return.
+    // The curves themselves, at any drive and level whatever: they must return, and the block
+    // loop must agree with them exactly, but for its arctangent (within 3 ulp).
+    float samples[64];
+    float* channels[] = { samples };
+
     for (std::size_t i = 0; i < numSamples; ++i)
-        juce::ignoreUnused (quorby::curves::apply (type, floatAt (data + 12, i), drive, level));
+        samples[i] = floatAt (data + 12, i);
+
+    juce::dsp::AudioBlock<float> block (channels, 1, numSamples);
+    quorby::curves::shapeBlock (type, block, drive, level);
+
+    for (std::size_t i = 0; i < numSamples; ++i)
+    {
+        const auto expected = quorby::curves::apply (type, floatAt (data + 12, i), drive, level);
+        const auto distance = std::abs (std::int64_t { ordered (samples[i]) } - ordered (expected));
+
+        if (! (std::isnan (expected) && std::isnan (samples[i])) && distance > (type == quorby::curves::atanCurve ? 3 : 0))
+            std::abort();
+    }
 
     // The chain at parameter values in range, fed the same samples, then silence.
     auto& p = processor();

@@ -81,6 +81,16 @@ TarnhollowAudioProcessor::TarnhollowAudioProcessor() :
 
 TarnhollowAudioProcessor::~TarnhollowAudioProcessor() = default;
 
+TarnhollowAudioProcessor::RawValues::RawValues (juce::AudioProcessorValueTreeState& state) :
+    bypass (*state.getRawParameterValue ("bypass")),
+    oversampling (*state.getRawParameterValue ("oversampling")),
+    saturationType (*state.getRawParameterValue ("saturationType")),
+    saturator (*state.getRawParameterValue ("saturator")),
+    output (*state.getRawParameterValue ("output")),
+    dryWet (*state.getRawParameterValue ("drywet"))
+{
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout TarnhollowAudioProcessor::createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
@@ -233,11 +243,11 @@ void TarnhollowAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     for (auto channel = getTotalNumInputChannels(); channel < juce::jmin (getTotalNumOutputChannels(), numChannels); ++channel)
         buffer.clear (channel, 0, numSamples);
 
-    if (parameters.getRawParameterValue ("bypass")->load() > 0.5f)
+    if (raw.bypass.load() > 0.5f)
         return;
 
-    oversamplingIndex = static_cast<int> (parameters.getRawParameterValue ("oversampling")->load());
-    currentSaturationType = static_cast<int> (parameters.getRawParameterValue ("saturationType")->load());
+    oversamplingIndex = static_cast<int> (raw.oversampling.load());
+    currentSaturationType = static_cast<int> (raw.saturationType.load());
 
     // A change of curve or factor feeds the wet path one silent block, which hides the jump.
     const auto silenceWet = oversamplingIndex != lastOversamplingIndex || currentSaturationType != lastSaturationType;
@@ -248,15 +258,15 @@ void TarnhollowAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         lastSaturationType = currentSaturationType;
     }
 
-    dryWetValue = parameters.getRawParameterValue ("drywet")->load();
-    outputValue = parameters.getRawParameterValue ("output")->load();
-    saturatorValue = parameters.getRawParameterValue ("saturator")->load();
+    dryWetValue = raw.dryWet.load();
+    outputValue = raw.output.load();
+    saturatorValue = raw.saturator.load();
 
     if (const juce::SpinLock::ScopedTryLockType lock (smoothedValuesLock); lock.isLocked())
     {
-        saturatorSmoothed.setTargetValue (parameters.getRawParameterValue ("saturator")->load());
-        dryWetSmoothed.setTargetValue (parameters.getRawParameterValue ("drywet")->load());
-        outputSmoothed.setTargetValue (parameters.getRawParameterValue ("output")->load());
+        saturatorSmoothed.setTargetValue (raw.saturator.load());
+        dryWetSmoothed.setTargetValue (raw.dryWet.load());
+        outputSmoothed.setTargetValue (raw.output.load());
     }
 
     if (numChannels == 0 || numSamples == 0)

@@ -81,6 +81,20 @@ private:
     void processSlice (juce::AudioBuffer<float>& buffer, int start, int length, bool silenceWet) QUORBY_NONBLOCKING;
     void mixUnprepared (juce::AudioBuffer<float>& buffer, bool silenceWet) const noexcept QUORBY_NONBLOCKING;
 
+    // The raw values the audio thread reads once per block, found by ID once rather than every block.
+    struct RawValues
+    {
+        explicit RawValues (juce::AudioProcessorValueTreeState& state);
+
+        const std::atomic<float>& bypass;
+        const std::atomic<float>& oversampling;
+        const std::atomic<float>& saturationType;
+        const std::atomic<float>& saturator;
+        const std::atomic<float>& output;
+        const std::atomic<float>& dryWet;
+    };
+    const RawValues raw { parameters };
+
     // Pre-allocated copy of the unprocessed input, one prepared block long.
     juce::AudioBuffer<float> dryBuffer;
     int preparedBlockSize = 0;

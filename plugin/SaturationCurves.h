@@ -3,7 +3,6 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
-#include <cstdint>
 #include <limits>
 
 // The six transfer curves, as free functions of the sample, the drive D and the level G, so the
@@ -89,10 +88,15 @@ inline float triangle (float x, float drive, float level) noexcept
     return foldBetween (x * drive, threshold (drive), level);
 }
 
+// The sine of the folded value, in double precision as specified.
+inline float sineOfFolded (float u, float level) noexcept
+{
+    return static_cast<float> (std::sin (static_cast<double> (level * u) * 1.5707963267948966));
+}
+
 inline float sine (float x, float drive, float level) noexcept
 {
-    const auto u = foldBetween (drive * x, 1.0f, level);
-    return static_cast<float> (std::sin (static_cast<double> (level * u) * 1.5707963267948966));
+    return sineOfFolded (foldBetween (drive * x, 1.0f, level), level);
 }
 
 // Written with selects rather than branches so that block loops over it vectorise.
@@ -130,7 +134,8 @@ inline float apply (int type, float x, float drive, float level) noexcept
 // Vectorisable stand-ins for the two library calls whose scalar form dominates the block loops.
 
 // Single-precision arctangent: range reduction to |x| <= tan(pi/8) and a degree-9 odd polynomial
-// (the classic Cephes coefficients). Within 3 ulp of std::atan (float); NaN stays NaN.
+// (the classic Cephes coefficients). Checked against std::atan (float) on every float: at most
+// 3 ulp apart. NaN stays NaN.
 inline float atanVectorisable (float x) noexcept
 {
     const auto a = std::abs (x);
@@ -147,90 +152,29 @@ inline float atanVectorisable (float x) noexcept
     return x < 0.0f ? -result : result;
 }
 
-// Double-precision sine for |x| <= pi/2: the odd Taylor series to x^21, whose truncation error
-// (below 2e-18) and rounding stay far under a float's resolution once narrowed.
-inline double sineVectorisable (double x) noexcept
+// The largest |G| for which sineSeries stands in for the library sine: the parameter's maximum.
+constexpr float sineSeriesLevelLimit = 0.6f;
+
+// Double-precision sine for |x| <= 0.3 pi, the argument range of the sine fold while |G| <= 0.6:
+// the odd Taylor series to x^15. Every float G * u in that range has been checked: narrowed to
+// float, the result equals the narrowed library sine on all of them.
+inline double sineSeries (double x) noexcept
 {
     const auto z = x * x;
-    auto sum = 1.0 / 51090942171709440000.0;    // 1/21!
-    sum = 1.0 / 121645100408832000.0 - sum * z; // 1/19!
-    sum = 1.0 / 355687428096000.0 - sum * z;    // 1/17!
-    sum = 1.0 / 1307674368000.0 - sum * z;      // 1/15!
-    sum = 1.0 / 6227020800.0 - sum * z;         // 1/13!
-    sum = 1.0 / 39916800.0 - sum * z;           // 1/11!
-    sum = 1.0 / 362880.0 - sum * z;             // 1/9!
-    sum = 1.0 / 5040.0 - sum * z;               // 1/7!
-    sum = 1.0 / 120.0 - sum * z;                // 1/5!
-    sum = 1.0 / 6.0 - sum * z;                  // 1/3!
+    auto sum = 1.0 / 1307674368000.0;   // 1/15!
+    sum = 1.0 / 6227020800.0 - sum * z; // 1/13!
+    sum = 1.0 / 39916800.0 - sum * z;   // 1/11!
+    sum = 1.0 / 362880.0 - sum * z;     // 1/9!
+    sum = 1.0 / 5040.0 - sum * z;       // 1/7!
+    sum = 1.0 / 120.0 - sum * z;        // 1/5!
+    sum = 1.0 / 6.0 - sum * z;          // 1/3!
     return x - x * z * sum;
 }
 
 //==============================================================================
-template <typename Curve> void shapeEachSample (float* samples, size_t numSamples, Curve&& curve) noexcept
-{
-    for (size_t i = 0; i < numSamples; ++i)
-        samples[i] = curve (samples[i]);
-}
-
-// The folds' loops cannot vectorise: take two reflections for every sample with selects, then
-// finish, sample by sample, the rare values that need more. The result is the loop's exactly.
-inline void foldChannel (float* samples, size_t numSamples, float drive, float bound, float level) noexcept
-{
-    std::uint32_t outside = 0;
-
-    for (size_t i = 0; i < numSamples; ++i)
-    {
-        const auto u = reflectOnce (reflectOnce (limitToFinite (samples[i] * drive), bound, level), bound, level);
-        outside |= static_cast<std::uint32_t> (u > bound) | static_cast<std::uint32_t> (u < -bound);
-        samples[i] = u;
-    }
-
-    if (outside != 0)
-        for (size_t i = 0; i < numSamples; ++i)
-            samples[i] = foldBetween (samples[i], bound, level);
-}
-
-inline void shapeChannel (int type, float* samples, size_t numSamples, float drive, float level) noexcept
-{
-    switch (type)
-    {
-        case tanhCurve: shapeEachSample (samples, numSamples, [=] (float x) { return softClipTanh (x, drive, level); }); break;
-        case atanCurve:
-        {
-            const auto scale = level * 0.63661975f;
-            shapeEachSample (samples, numSamples, [=] (float x) { return atanVectorisable ((drive * x) * scale); });
-            break;
-        }
-        case cubicSoftClipper: shapeEachSample (samples, numSamples, [=] (float x) { return cubicClip (x, drive); }); break;
-        case triangleFold: foldChannel (samples, numSamples, drive, threshold (drive), level); break;
-        case sineFold:
-            foldChannel (samples, numSamples, drive, 1.0f, level);
-
-            // Folded values lie within +-1, so the argument stays within +-pi/2 while |G| <= 1.
-            if (std::abs (level) <= 1.0f)
-                shapeEachSample (
-                    samples,
-                    numSamples,
-                    [=] (float u)
-                    { return static_cast<float> (sineVectorisable (static_cast<double> (level * u) * 1.5707963267948966)); });
-            else
-                shapeEachSample (samples,
-                                 numSamples,
-                                 [=] (float u) {
-                                     return static_cast<float> (std::sin (static_cast<double> (level * u) * 1.5707963267948966));
-                                 });
-            break;
-        case blampFold: shapeEachSample (samples, numSamples, [=] (float x) { return blamp (x, drive, level); }); break;
-        default: break;
-    }
-}
-
 // Runs one curve over a whole block. The curve is fixed for the block, so it is chosen once and
-// each loop inlines its curve. Equal to apply() on every sample, but for the arctangent and the
-// sine, whose vectorisable forms may differ from the library's by a few units in the last place.
-inline void shapeBlock (int type, juce::dsp::AudioBlock<float>& block, float drive, float level) noexcept
-{
-    for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
-        shapeChannel (type, block.getChannelPointer (channel), block.getNumSamples(), drive, level);
-}
+// each loop inlines its curve in a form the compiler can vectorise. Equal to apply() on every
+// sample, but for the arctangent, whose vectorisable form may differ from the library's by a few
+// units in the last place.
+void shapeBlock (int type, juce::dsp::AudioBlock<float>& block, float drive, float level) noexcept;
 } // namespace quorby::curves

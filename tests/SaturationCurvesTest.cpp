@@ -253,22 +253,36 @@ TEST_F (CurveFixture, BlockLoopEqualsTheInstalledCurveOnEverySample)
             const auto bits = std::bit_cast<std::int32_t> (f);
             return bits < 0 ? std::int64_t { std::numeric_limits<std::int32_t>::min() } - bits : std::int64_t { bits };
         };
-        return std::abs (ordered (a) - ordered (b));
+        return std::isnan (a) && std::isnan (b) ? 0 : std::abs (ordered (a) - ordered (b));
     };
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    constexpr float specials[] = { inf, -inf, std::numeric_limits<float>::quiet_NaN(), 3.0e38f, -1.0e-40f };
 
     for (int type = 0; type < 7; ++type)
     {
         std::int64_t worst = 0;
         size_t differing = 0;
 
-        for (const auto& [drive, level] :
-             { std::pair { 1.0f, 0.0f }, { 3.0f, 0.4f }, { 30.0f, 0.6f }, { 11.3f, 0.17f }, { 1.7f, 0.6f } })
+        // In range, then outside it, where the loops fall back to the plain forms: a level above
+        // 1 or beyond the sine series' limit, a negative level, and a drive whose bound is negative.
+        for (const auto& [drive, level] : { std::pair { 1.0f, 0.0f },
+                                            { 3.0f, 0.4f },
+                                            { 30.0f, 0.6f },
+                                            { 11.3f, 0.17f },
+                                            { 1.7f, 0.6f },
+                                            { 3.0f, 1.5f },
+                                            { 2.0f, 0.8f },
+                                            { 2.0f, -0.5f },
+                                            { 45.0f, 0.3f } })
         {
             juce::AudioBuffer<float> buffer (2, (int) numSamples);
 
             for (int c = 0; c < 2; ++c)
                 for (size_t i = 0; i < numSamples; ++i)
-                    buffer.setSample (c, (int) i, sample (random) * (i % 7 == 0 ? 100.0f : 1.0f));
+                    buffer.setSample (c,
+                                      (int) i,
+                                      i % 1009 == 0 ? specials[(i / 1009) % std::size (specials)]
+                                                    : sample (random) * (i % 7 == 0 ? 100.0f : 1.0f));
 
             juce::AudioBuffer<float> reference (buffer);
             juce::dsp::AudioBlock<float> block (buffer);
@@ -295,4 +309,22 @@ TEST_F (CurveFixture, BlockLoopEqualsTheInstalledCurveOnEverySample)
         // The arctangent is a vectorisable form of the same precision; everything else is exact.
         EXPECT_LE (worst, type == curves::atanCurve ? 3 : 0) << "curve " << type;
     }
+}
+
+TEST (SineSeries, EqualsTheLibrarySineForInRangeArguments)
+{
+    // The argument is G * u (|G| <= 0.6, |u| <= 1) times pi/2. Every float in [0, 0.6] has been
+    // checked once; this samples every 5th of them (the series is odd, like the sine).
+    std::int64_t checked = 0, differing = 0;
+
+    for (auto bits = std::bit_cast<std::uint32_t> (0.0f); bits <= std::bit_cast<std::uint32_t> (curves::sineSeriesLevelLimit);
+         bits += 5)
+    {
+        const auto argument = static_cast<double> (std::bit_cast<float> (bits)) * 1.5707963267948966;
+        differing += static_cast<float> (curves::sineSeries (argument)) != static_cast<float> (std::sin (argument)) ? 1 : 0;
+        ++checked;
+    }
+
+    EXPECT_GT (checked, 200'000'000);
+    EXPECT_EQ (differing, 0);
 }
