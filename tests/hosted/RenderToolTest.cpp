@@ -1,4 +1,5 @@
 // Runs the quorby-render program the way a user does and checks what it leaves behind.
+#include "render/RenderProcess.h"
 #include "support/ProcessorFixture.h"
 #include "support/SignalHelpers.h"
 
@@ -11,22 +12,26 @@ namespace
 struct Result
 {
     int exitCode;
-    juce::String output;
+    juce::String output, standardOutput;
 };
+
+Result runProgram (const juce::StringArray& command, const std::map<juce::String, juce::String>& environment = {})
+{
+    RenderProcess process (command, environment);
+
+    if (! process.started())
+        return { -1, "could not start " + command[0], {} };
+
+    const auto code = process.wait();
+    return { code, process.standardOutput() + process.standardError(), process.standardOutput() };
+}
 
 Result runRender (const juce::StringArray& arguments)
 {
     // Always the bundle of this build, never one installed elsewhere.
     juce::StringArray command { QUORBY_RENDER_TOOL, "--plugin", QUORBY_VST3_BUNDLE };
     command.addArray (arguments);
-    juce::ChildProcess process;
-
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return { -1, "could not start " + command[0] };
-
-    const auto text = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    return { (int) process.getExitCode(), text };
+    return runProgram (command);
 }
 
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits)
@@ -203,4 +208,80 @@ TEST_F (RenderToolTest, MisuseEndsWithOneLineAndNoOutputFile)
     EXPECT_EQ (existing.loadFileAsString(), "keep me");
     EXPECT_TRUE (input.existsAsFile());
     EXPECT_EQ (dir.findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0);
+}
+
+TEST_F (RenderToolTest, HelpAndVersionGoToStandardOutput)
+{
+    const auto help = runProgram ({ QUORBY_RENDER_TOOL, "--help" });
+    EXPECT_EQ (help.exitCode, 0);
+    EXPECT_TRUE (help.standardOutput.startsWith ("usage: quorby-render")) << help.output;
+
+    // Every option the parser knows is listed on a line of its own.
+    for (const auto* option : { "--set",
+                                "--block",
+                                "--float",
+                                "--load-state",
+                                "--save-state",
+                                "--plugin",
+                                "--force",
+                                "--plot-curves",
+                                "--plot-spectrum",
+                                "--list",
+                                "--help",
+                                "--version" })
+        EXPECT_TRUE (help.standardOutput.contains ("\n  " + juce::String (option) + " ")) << option;
+
+    const auto version = runProgram ({ QUORBY_RENDER_TOOL, "--version" });
+    EXPECT_EQ (version.exitCode, 0);
+    EXPECT_EQ (version.standardOutput, "quorby-render 1.0.4\n");
+}
+
+TEST_F (RenderToolTest, ListSaysWhichBundleItLoaded)
+{
+    const auto listed = runRender ({ "--list" });
+    ASSERT_EQ (listed.exitCode, 0) << listed.output;
+    EXPECT_TRUE (listed.standardOutput.startsWith ("Loaded " + juce::File (QUORBY_VST3_BUNDLE).getFullPathName() + "\n"))
+        << listed.output;
+    EXPECT_TRUE (listed.standardOutput.contains ("saturationType")) << listed.output;
+}
+
+TEST_F (RenderToolTest, AnInstalledCopyLooksInTheUsersVst3Folder)
+{
+    // A copy of the program outside the build tree must not take the build's bundle; with one in
+    // $HOME/.vst3 it loads that one.
+    const auto program = dir.getChildFile ("bin/quorby-render");
+    ASSERT_TRUE (program.getParentDirectory().createDirectory());
+    ASSERT_TRUE (juce::File (QUORBY_RENDER_TOOL).copyFileTo (program));
+    ASSERT_TRUE (program.setExecutePermission (true));
+    const auto home = dir.getChildFile ("home");
+    const auto installed = home.getChildFile (".vst3/TarnhollowQuorby.vst3");
+    ASSERT_TRUE (installed.getParentDirectory().createDirectory());
+    ASSERT_TRUE (juce::File (QUORBY_VST3_BUNDLE).createSymbolicLink (installed, false));
+
+    const auto listed = runProgram ({ program.getFullPathName(), "--list" }, { { "HOME", home.getFullPathName() } });
+    ASSERT_EQ (listed.exitCode, 0) << listed.output;
+    EXPECT_TRUE (listed.standardOutput.startsWith ("Loaded " + installed.getFullPathName() + "\n")) << listed.output;
+}
+
+TEST_F (RenderToolTest, NonFiniteOutputIsCountedAndFailsTheRender)
+{
+    // NaN samples in a float input: bypassed, the plug-in passes exactly them through; running,
+    // its wet path turns at least them into NaN too. Neither may pass for silence.
+    auto signal = makeSignal (2, 24000, 5);
+    signal.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+    signal.setSample (1, 7000, std::numeric_limits<float>::quiet_NaN());
+    signal.setSample (0, 23999, std::numeric_limits<float>::infinity());
+    const auto poisoned = dir.getChildFile ("poisoned.wav");
+    writeWav (poisoned, signal, 48000.0, 32);
+
+    const auto bypassed = runRender ({ poisoned.getFullPathName(), output.getFullPathName(), "--set", "bypass=on", "--float" });
+    EXPECT_NE (bypassed.exitCode, 0);
+    EXPECT_TRUE (bypassed.output.contains ("3 of 48000 output samples are not finite")) << bypassed.output;
+    EXPECT_FALSE (bypassed.output.contains ("-120.0 dB")) << bypassed.output;
+    EXPECT_FALSE (output.exists());
+
+    const auto running = runRender ({ poisoned.getFullPathName(), output.getFullPathName(), "--float" });
+    EXPECT_NE (running.exitCode, 0);
+    EXPECT_TRUE (running.output.contains ("output samples are not finite")) << running.output;
+    EXPECT_FALSE (output.exists());
 }

@@ -25,18 +25,6 @@ juce::StringArray choicesOf (const juce::AudioProcessorParameter& parameter)
 }
 } // namespace
 
-juce::File HostedQuorby::findBundle (const std::optional<juce::File>& explicitPath)
-{
-    if (explicitPath.has_value())
-        return *explicitPath;
-
-    // Where this build put the bundle, whatever its configuration.
-    if (const juce::File built (QUORBY_BUILT_BUNDLE); built.isDirectory())
-        return built;
-
-    return juce::File ("~/.vst3/TarnhollowQuorby.vst3");
-}
-
 juce::String HostedQuorby::load (const juce::File& bundle, double sampleRate, int blockSize, int numChannels)
 {
     if (! bundle.isDirectory())

@@ -10,9 +10,6 @@ public:
     static constexpr const char* parameterIds[] = { "tiltEQ",       "saturationType", "saturator", "bypass",
                                                     "oversampling", "drywet",         "presets",   "output" };
 
-    // The bundle at `explicitPath`, else beside this program's build, else in ~/.vst3.
-    static juce::File findBundle (const std::optional<juce::File>& explicitPath);
-
     // Loads the bundle; the error text is empty on success.
     juce::String load (const juce::File& bundle, double sampleRate, int blockSize, int numChannels);
 

@@ -1,4 +1,5 @@
 // quorby-render: renders audio files through the built plug-in, loaded as a DAW loads it.
+#include "BundleSearch.h"
 #include "HostedQuorby.h"
 #include "Plotter.h"
 #include "RenderOptions.h"
@@ -43,8 +44,10 @@ struct Levels
 {
     double peak = 0.0;
     double rms = 0.0;
+    juce::int64 nonFinite = 0, count = 0;
 };
 
+// Peak and RMS of the finite samples; NaN and infinities are counted apart, never as silence.
 Levels measure (const juce::AudioBuffer<float>& audio)
 {
     Levels levels;
@@ -52,17 +55,24 @@ Levels measure (const juce::AudioBuffer<float>& audio)
 
     for (int c = 0; c < audio.getNumChannels(); ++c)
     {
-        levels.peak = juce::jmax (levels.peak, (double) audio.getMagnitude (c, 0, audio.getNumSamples()));
-
         for (int i = 0; i < audio.getNumSamples(); ++i)
         {
             const auto sample = (double) audio.getSample (c, i);
+
+            if (! std::isfinite (sample))
+            {
+                ++levels.nonFinite;
+                continue;
+            }
+
+            levels.peak = juce::jmax (levels.peak, std::abs (sample));
             sum += sample * sample;
         }
     }
 
-    const auto count = (double) audio.getNumChannels() * audio.getNumSamples();
-    levels.rms = count > 0 ? std::sqrt (sum / count) : 0.0;
+    levels.count = (juce::int64) audio.getNumChannels() * audio.getNumSamples();
+    const auto finite = levels.count - levels.nonFinite;
+    levels.rms = finite > 0 ? std::sqrt (sum / (double) finite) : 0.0;
     return levels;
 }
 
@@ -213,20 +223,39 @@ std::vector<plotter::Series> probeCurves (HostedQuorby& host, const juce::String
     return curves;
 }
 
+// The bundle named by --plugin, else the first one found where hosts look.
+juce::File locateBundle (const RenderOptions& options)
+{
+    if (options.plugin.has_value())
+        return *options.plugin;
+
+    // This build's own bundle counts only for the program in this build tree, never for an
+    // installed copy of it.
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    const auto fromBuildTree = program.isAChildOf (juce::File (QUORBY_BUILD_TREE));
+    const BundleSearch search (fromBuildTree ? std::optional (juce::File (QUORBY_BUILT_BUNDLE)) : std::nullopt,
+                               juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+
+    if (const auto found = search.find())
+        return *found;
+
+    throw Failure { search.notFoundMessage() };
+}
+
 int run (const RenderOptions& options)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
     HostedQuorby host;
-    const auto bundle = HostedQuorby::findBundle (options.plugin);
+    const auto bundle = locateBundle (options);
 
     if (options.list)
     {
         if (const auto error = host.load (bundle, demoRate, options.blockSize, 2); error.isNotEmpty())
             throw Failure { error };
 
-        std::cout << host.describeParameters();
+        std::cout << "Loaded " << bundle.getFullPathName() << "\n" << host.describeParameters();
         return 0;
     }
 
@@ -292,6 +321,11 @@ int run (const RenderOptions& options)
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
     plugin.releaseResources();
 
+    // A render with NaN or infinite samples is broken, however quiet its finite part looks.
+    if (const auto out = measure (output); out.nonFinite > 0)
+        throw Failure { options.output.getFileName() + ": " + juce::String (out.nonFinite) + " of " + juce::String (out.count) +
+                        " output samples are not finite (NaN or infinity); nothing written" };
+
     if (! fromFile)
         writeAudio (options.output.getSiblingFile ("demo-input.wav"), input, rate, outputBits, formats);
 
@@ -330,7 +364,13 @@ int main (int argc, char** argv)
 
     if (args.contains ("--help") || args.contains ("-h"))
     {
-        std::cout << RenderOptions::usage() << "\n";
+        std::cout << RenderOptions::usage();
+        return 0;
+    }
+
+    if (args.contains ("--version"))
+    {
+        std::cout << "quorby-render " << QUORBY_VERSION << "\n";
         return 0;
     }
 

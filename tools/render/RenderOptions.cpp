@@ -4,10 +4,29 @@
 
 juce::String RenderOptions::usage()
 {
-    return "usage: quorby-render [IN.wav|aif|flac] OUT.wav|aif|flac [--set ID=VALUE]... [--block N] [--float]\n"
-           "                     [--load-state FILE] [--save-state FILE] [--plugin PATH] [--force]\n"
-           "                     [--plot-curves FILE.png] [--plot-spectrum FILE.png] | --list\n"
-           "With only OUT, a built-in demo signal is rendered.";
+    // One option per line, starting with two spaces and its name: the manual page is checked
+    // against these lines.
+    return "usage: quorby-render [OPTION]... [IN.wav|aif|flac] OUT.wav|aif|flac\n"
+           "       quorby-render --list [--plugin PATH]\n"
+           "Renders an audio file (mono or stereo) through the Tarnhollow Quorby VST3 plug-in, loaded as a DAW\n"
+           "loads it, at the file's own rate. With only OUT, a built-in demo signal is rendered.\n"
+           "\n"
+           "Options:\n"
+           "  --set ID=VALUE        set a parameter: a number in range, a choice text or index, on/off\n"
+           "  --load-state FILE     start from a state saved by --save-state (applied before --set)\n"
+           "  --save-state FILE     save the plug-in's state after the render\n"
+           "  --block N             host block size, 1 to 65536 (default 512)\n"
+           "  --float               write 32-bit float samples instead of the input's bit depth\n"
+           "  --force               replace an existing output\n"
+           "  --plugin PATH         the VST3 bundle to load\n"
+           "  --plot-curves FILE    draw the six transfer curves as a PNG (needs gnuplot)\n"
+           "  --plot-spectrum FILE  draw the spectrum of input and output as a PNG (needs gnuplot)\n"
+           "  --list                list the parameters and say which bundle was loaded\n"
+           "  --help                print this help and exit\n"
+           "  --version             print the version and exit\n"
+           "\n"
+           "Without --plugin, TarnhollowQuorby.vst3 is looked for in this order: the build's own bundle (for the\n"
+           "program in its build tree), ~/.vst3, /usr/local/lib/vst3, /usr/lib/vst3.\n";
 }
 
 std::variant<RenderOptions, juce::String> RenderOptions::parse (const juce::StringArray& args)
