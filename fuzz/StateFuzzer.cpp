@@ -1,18 +1,29 @@
-// Arbitrary bytes as a saved state: restoring must never crash or read out of bounds, and an
-// unusable block must leave every parameter as it was.
+// Arbitrary bytes as a saved state: restoring must never crash, read out of bounds or reach
+// undefined behaviour; an unusable block must leave every parameter as it was; whatever is
+// restored, a block of finite audio must come out finite, and the state must save and restore
+// again.
 #include "PluginProcessor.h"
+#include "StateBlock.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
 namespace
 {
+constexpr int blockSize = 64;
+
 TarnhollowAudioProcessor& processor()
 {
     // Never destroyed: the fuzzer exits without unwinding, and JUCE must outlive the processor.
     static const auto* juce = new juce::ScopedJuceInitialiser_GUI();
-    static auto* instance = new TarnhollowAudioProcessor();
+    static auto* instance = []
+    {
+        auto* p = new TarnhollowAudioProcessor();
+        p->prepareToPlay (48000.0, blockSize);
+        return p;
+    }();
     juce::ignoreUnused (juce);
     return *instance;
 }
@@ -28,6 +39,29 @@ std::array<float, 8> values (TarnhollowAudioProcessor& p)
 
     return result;
 }
+
+// A full-scale chord, processed twice so that a change of curve or factor has passed.
+bool processesFinitely (TarnhollowAudioProcessor& p)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int round = 0; round < 2; ++round)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (c, i, std::sin (0.05f * (float) (i * (c + 1))) * 0.9f);
+
+        p.processBlock (buffer, midi);
+    }
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < blockSize; ++i)
+            if (! std::isfinite (buffer.getSample (c, i)))
+                return false;
+
+    return true;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
@@ -36,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto before = values (p);
     const auto usable = [&]
     {
-        const auto xml = TarnhollowAudioProcessor::readStateBlock (data, (int) size);
+        const auto xml = StateBlock::read (data, (int) size);
         return xml != nullptr && xml->getTagName().equalsIgnoreCase ("PARAMETERS");
     }();
 
@@ -45,9 +79,21 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (! usable && values (p) != before)
         std::abort();
 
-    // Whatever was restored must save and restore again.
+    for (const auto value : values (p))
+        if (! std::isfinite (value))
+            std::abort();
+
+    if (! processesFinitely (p))
+        std::abort();
+
+    // Whatever was restored must save and restore again, to the same values.
+    const auto restored = values (p);
     juce::MemoryBlock saved;
     p.getStateInformation (saved);
     p.setStateInformation (saved.getData(), (int) saved.getSize());
+
+    if (values (p) != restored)
+        std::abort();
+
     return 0;
 }

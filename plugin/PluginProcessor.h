@@ -47,10 +47,6 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    // The document of a saved-state block, by the framework's binary-XML rules, or null. Safe for
-    // any bytes at all, which the framework's own reader is not (see the definition).
-    static std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes);
-
     // One step of one of the editor's smoothed values, taken under a lock that the audio thread
     // only ever try-locks, so opening an editor neither races nor blocks the audio thread.
     enum class Smoothed

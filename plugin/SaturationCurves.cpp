@@ -52,8 +52,10 @@ void foldChannel (float* samples, size_t numSamples, float drive, float bound, f
         samples[i] = folded;
     }
 
+    // A value still outside has taken both reflections; it may take only what is left of the
+    // bound, or the two loops would disagree where the bound is reached.
     if (outside != 0)
-        shapeEachSample (samples, numSamples, [=] (float u) { return foldBetween (u, bound, level); });
+        shapeEachSample (samples, numSamples, [=] (float u) { return foldBetween (u, bound, level, maxFoldSteps - 2); });
 }
 
 // blamp() with one soft clip instead of two: beyond either side of the threshold the excess has
@@ -85,10 +87,11 @@ void shapeChannel (int type, float* samples, size_t numSamples, float drive, flo
             foldChannel (samples, numSamples, drive, 1.0f, level);
 
             if (std::abs (level) <= sineSeriesLevelLimit)
-                shapeEachSample (samples,
-                                 numSamples,
-                                 [=] (float u)
-                                 { return static_cast<float> (sineSeries (static_cast<double> (level * u) * 1.5707963267948966)); });
+                shapeEachSample (
+                    samples,
+                    numSamples,
+                    [=] (float u)
+                    { return static_cast<float> (sineSeries (static_cast<double> (level * u) * 1.5707963267948966)); });
             else
                 shapeEachSample (samples, numSamples, [=] (float u) { return sineOfFolded (u, level); });
             break;

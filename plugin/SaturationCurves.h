@@ -70,14 +70,17 @@ inline float reflectOnce (float u, float bound, float level) noexcept
     return u > bound ? fromAbove : (u < -bound ? fromBelow : u);
 }
 
-inline float foldBetween (float u, float bound, float level) noexcept
+// With the level inside its range (below 1) each reflection shrinks the excess, and even the
+// largest float is folded in under 200 steps. A level of 1 or more would never settle, so the
+// reflections are bounded and whatever is still outside is held at the bound.
+constexpr int maxFoldSteps = 1000;
+
+// `steps` is what is left of the bound, for a caller that has already taken some reflections.
+inline float foldBetween (float u, float bound, float level, int steps = maxFoldSteps) noexcept
 {
     u = limitToFinite (u);
 
-    // With the level inside its range (below 1) each reflection shrinks the excess, and even the
-    // largest float is folded in under 200 steps. A level of 1 or more would never settle, so the
-    // loop is bounded and whatever is still outside is held at the bound.
-    for (int step = 0; step < 1000 && (u > bound || u < -bound); ++step)
+    for (int step = 0; step < steps && (u > bound || u < -bound); ++step)
         u = reflectOnce (u, bound, level);
 
     return u > bound ? bound : (u < -bound ? -bound : u);

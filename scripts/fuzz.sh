@@ -1,25 +1,31 @@
 #!/usr/bin/env bash
-# Runs each libFuzzer target for the given number of seconds (default 60) in the address-
-# sanitizer tree, starting from the committed seeds. Findings are written to fuzz/findings/.
+# Runs each libFuzzer target for the given number of seconds (default 60) in the address- and
+# undefined-behaviour-sanitizer tree, starting from the committed seeds (and, for the saved-state
+# target, its dictionary). Findings are written to fuzz/findings/; the run stops at the first.
+# Usage: scripts/fuzz.sh [SECONDS] [state|curve]   (default: both targets, one after the other)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
+only=${2:-}
 bash "$root/scripts/setup.sh" --sanitizers
 dir="$root/build-address"
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-22 \
   -DCMAKE_CXX_COMPILER=clang++-22 -DQUORBY_SANITIZER=address -DQUORBY_BUILD_BENCH=OFF >/dev/null
 cmake --build "$dir" --target quorby_StateFuzzer quorby_CurveFuzzer
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0
 mkdir -p "$root/fuzz/findings"
-for target in StateFuzzer CurveFuzzer; do
+for name in state curve; do
+  [ -z "$only" ] || [ "$only" = "$name" ] || continue
+  target=$([ $name = state ] && echo StateFuzzer || echo CurveFuzzer)
+  extra=()
+  [ -f "$root/fuzz/$name.dict" ] && extra+=(-dict="$root/fuzz/$name.dict")
   corpus=$(mktemp -d)
-  seeds="$root/fuzz/corpus/$([ $target = StateFuzzer ] && echo state || echo curve)"
-  mkdir -p "$seeds"
   echo "== $target for $seconds s"
-  "$dir/fuzz/quorby_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-    -artifact_prefix="$root/fuzz/findings/$target-" -print_final_stats=1 "$corpus" "$seeds" 2>&1 \
-    | grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::average_exec_per_sec|==|SUMMARY)' || true
+  "$dir/fuzz/quorby_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 "${extra[@]}" \
+    -artifact_prefix="$root/fuzz/findings/$target-" -print_final_stats=1 "$corpus" "$root/fuzz/corpus/$name" 2>&1 \
+    | grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::average_exec_per_sec|stat::new_units_added|==|SUMMARY|.*runtime error)' || true
   rm -rf "$corpus"
   if ls "$root/fuzz/findings/$target-"* >/dev/null 2>&1; then
     echo "$target found a problem: see fuzz/findings/" >&2

@@ -1,6 +1,7 @@
 #include "SaturationCurves.h"
 #include "support/ProcessorFixture.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -308,6 +309,33 @@ TEST_F (CurveFixture, BlockLoopEqualsTheInstalledCurveOnEverySample)
 
         // The arctangent is a vectorisable form of the same precision; everything else is exact.
         EXPECT_LE (worst, type == curves::atanCurve ? 3 : 0) << "curve " << type;
+    }
+}
+
+// Found by fuzzing: at a level this close to 1 the fold of a huge value needs more reflections
+// than the bound allows, and the block loop, which takes two before its fallback, gave that
+// fallback a fresh count. Both must stop after the same number of reflections.
+TEST (BlockLoop, StopsTheFoldWhereThePerSampleCurveStops)
+{
+    for (const auto& [drive, level] : { std::pair { 30.0625f, 0.94375f }, { 3.0f, 0.999f }, { 1.0f, 1.0f } })
+    {
+        float samples[] = { 4.39006e24f, -4.835703e24f, 3.0e38f, 1.0e10f, 0.2f };
+        float* channels[] = { samples };
+        juce::dsp::AudioBlock<float> block (channels, 1, std::size (samples));
+        const auto expected = [&]
+        {
+            std::array<float, std::size (samples)> result {};
+
+            for (size_t i = 0; i < result.size(); ++i)
+                result[i] = curves::triangle (samples[i], drive, level);
+
+            return result;
+        }();
+
+        curves::shapeBlock (curves::triangleFold, block, drive, level);
+
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ (samples[i], expected[i]) << "drive " << drive << ", level " << level << ", sample " << i;
     }
 }
 

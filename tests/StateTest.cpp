@@ -1,6 +1,11 @@
 #include "support/ProcessorFixture.h"
+#include "support/SignalHelpers.h"
 
+#include "StateBlock.h"
+
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace quorby::test;
 
@@ -231,4 +236,149 @@ TEST (State, ProcessingInstructionInsideTheDocumentDoesNotHang)
 
     restore (processor, blockWith ("<PA> <P=\"UTf<?xml ve0\" enc\"?>W\"s\""));
     EXPECT_EQ (rawValues (processor)[0], before[0]);
+}
+
+// Values that are no plain number: NaN keeps the parameter's value (and the tree holds that value
+// again), infinities and exponents of any length clamp like any value out of range, and text
+// that is no number reads as 0. Whatever is restored, the next block is finite and the state
+// saves again (a NaN used to reach an undefined conversion there).
+TEST (State, ValuesThatAreNoPlainNumberKeepTheChainFinite)
+{
+    struct Case
+    {
+        const char* id;
+        const char* value;
+        float expected;
+    };
+    // Stand-ins for the value the parameter had, and for its range's ends.
+    constexpr auto kept = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto maximum = std::numeric_limits<float>::infinity();
+    constexpr auto minimum = -maximum;
+    const Case cases[] = {
+        { "output", "nan", kept },
+        { "saturator", "NaN", kept },
+        { "drywet", "-nan", kept },
+        { "saturationType", "nan", kept },
+        { "oversampling", " nan", kept },
+        { "bypass", "nan", kept },
+        { "saturator", "inf", maximum },
+        { "saturator", "-inf", minimum },
+        { "output", "1e999999999", maximum },
+        { "output", "-1e999999999", minimum },
+        { "output", "0.4000000059e+60000000059", maximum },
+        { "drywet", "5e-99999999999999", 0.0f },
+        { "drywet", "-2.5e+0000000000000000000000000000001", 0.0f },
+        { "oversampling", "INF", maximum },
+        { "saturationType", "-Infinity", minimum },
+        { "drywet", "abc", 0.0f },
+        { "saturator", "", minimum },
+    };
+
+    for (const auto& c : cases)
+    {
+        TarnhollowAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 256);
+        setPlain (processor, "saturator", 17.5f);
+        setPlain (processor, "output", 0.12f);
+        setPlain (processor, "drywet", 0.83f);
+        setPlain (processor, "saturationType", 4.0f);
+        setPlain (processor, "oversampling", 2.0f);
+        const auto before = raw (processor, c.id);
+
+        restore (processor,
+                 blockWith (document ("PARAMETERS", "<PARAM id=\"" + juce::String (c.id) + "\" value=\"" + c.value + "\"/>")));
+
+        const auto* parameter = processor.parameters.getParameter (c.id);
+        const auto expected = std::isnan (c.expected)   ? before
+                              : std::isinf (c.expected) ? parameter->convertFrom0to1 (c.expected > 0.0f ? 1.0f : 0.0f)
+                                                        : c.expected;
+        EXPECT_EQ (raw (processor, c.id), expected) << c.id << "=" << c.value;
+        EXPECT_TRUE (std::isfinite (parameter->getValue())) << c.id << "=" << c.value;
+
+        auto buffer = makeSignal (2, 256);
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        processor.processBlock (buffer, midi);
+        EXPECT_TRUE (allFinite (buffer)) << c.id << "=" << c.value;
+
+        const auto saved = StateBlock::read (save (processor).getData(), (int) save (processor).getSize());
+        ASSERT_NE (saved, nullptr);
+        const auto* child = saved->getChildByAttribute ("id", c.id);
+        ASSERT_NE (child, nullptr);
+        EXPECT_EQ ((float) child->getDoubleAttribute ("value"), expected) << c.id << "=" << c.value;
+    }
+}
+
+// The same NaN from a host, as a normalised value: every parameter keeps the value it had.
+TEST (State, NaNFromTheHostLeavesEveryParameterAsItWas)
+{
+    TarnhollowAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    setPlain (processor, "saturator", 17.5f);
+    const auto before = rawValues (processor);
+
+    for (const auto& id : hostOrder)
+        processor.parameters.getParameter (id)->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+
+    EXPECT_EQ (rawValues (processor), before);
+
+    auto buffer = makeSignal (2, 256);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    EXPECT_TRUE (allFinite (buffer));
+    EXPECT_FALSE (save (processor).toString().containsIgnoreCase ("nan"));
+}
+
+// Found by fuzzing: a "value" with a ten-digit exponent overflowed the framework's number reader
+// (a report under the undefined-behaviour sanitizer). The block restores, and finitely.
+TEST (State, FuzzFindingWithAHugeExponentRestores)
+{
+    const auto file = juce::File (QUORBY_SOURCE_DIR).getChildFile ("fuzz/corpus/state/regression-huge-exponent.bin");
+    juce::MemoryBlock block;
+    ASSERT_TRUE (file.loadFileAsData (block)) << file.getFullPathName();
+
+    TarnhollowAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    restore (processor, block);
+
+    EXPECT_EQ (raw (processor, "output"), processor.parameters.getParameter ("output")->convertFrom0to1 (1.0f));
+    EXPECT_EQ (raw (processor, "bypass"), 1.0f);
+    auto buffer = makeSignal (2, 256);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    EXPECT_TRUE (allFinite (buffer));
+
+    TarnhollowAudioProcessor copy;
+    restore (copy, save (processor));
+    EXPECT_EQ (rawValues (copy), rawValues (processor));
+}
+
+// The framework's number readers that restore goes through, as patched: exponents of any length
+// saturate like strtod's, and the most negative int reads without overflow (both used to be
+// undefined behaviour, reported by the sanitizer build).
+TEST (State, NumberReadersSaturateInsteadOfOverflowing)
+{
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+    const std::pair<const char*, double> doubles[] = {
+        { "1e999999999", inf },
+        { "-1e999999999", -inf },
+        { "0.4000000059e+60000000059", inf },
+        { "1e-999999999", 0.0 },
+        { "-3e-99999999999999999999", -0.0 },
+        { "2.5e+0000000000000000000000000000001", 25.0 },
+        { "1e308", 1e308 },
+        { "nan", std::numeric_limits<double>::quiet_NaN() },
+    };
+
+    for (const auto& [text, expected] : doubles)
+    {
+        const auto value = juce::String (text).getDoubleValue();
+        EXPECT_TRUE (std::isnan (expected) ? std::isnan (value)
+                                           : value == expected && std::signbit (value) == std::signbit (expected))
+            << text << " read as " << value;
+    }
+
+    EXPECT_EQ (juce::String ("-2147483648").getIntValue(), std::numeric_limits<int>::min());
+    EXPECT_EQ (juce::String ("-9223372036854775808").getLargeIntValue(), std::numeric_limits<juce::int64>::min());
+    EXPECT_EQ (juce::String ("-17").getIntValue(), -17);
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin()
@@ -119,4 +122,48 @@ TEST (HostedPlugin, StateSavedByOneInstanceRestoresAnother)
 
     EXPECT_EQ (targetParameters[1]->getCurrentValueAsText(), "triangle wavefolding");
     EXPECT_EQ (targetParameters[4]->getCurrentValueAsText(), "8x");
+}
+
+// A host that sends a normalised value that is not a number, through the VST3 edit controller
+// and the audio thread's parameter queue: the plug-in keeps every value it had, its output stays
+// finite, and its saved state holds plain numbers.
+TEST (HostedPlugin, NaNFromTheHostChangesNoParameter)
+{
+    const auto plugin = loadBuiltPlugin();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    const auto processSine = [&]
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (c, i, 0.5f * std::sin (0.03f * (float) i));
+
+        plugin->processBlock (buffer, midi);
+    };
+
+    const auto& parameters = plugin->getParameters();
+    parameters[2]->setValueNotifyingHost (0.5f);
+    processSine();
+
+    juce::MemoryBlock before;
+    plugin->getStateInformation (before);
+
+    for (int i = 0; i < 8; ++i)
+        parameters[i]->setValue (std::numeric_limits<float>::quiet_NaN());
+
+    for (int round = 0; round < 3; ++round)
+        processSine();
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << c << ", " << i;
+
+    juce::MemoryBlock after;
+    plugin->getStateInformation (after);
+    EXPECT_FALSE (after.toString().containsIgnoreCase ("nan"));
+    EXPECT_EQ (after, before);
+    plugin->releaseResources();
 }
