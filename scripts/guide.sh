@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# Redraws every picture and figure of docs/guide.md from the built plug-in in one run: test
+# signals rendered through the VST3 bundle by quorby-render, read by quorby-guide, drawn by gnuplot
+# into docs/guide/*.png; the figures the guide quotes go to docs/guide/figures.md, and the CPU
+# figures come from a short run of the processBlock benchmark. Fails if a picture is missing.
+#   scripts/guide.sh              set up, build the three tools it needs, draw
+#   scripts/guide.sh --no-build   use the tools already built in build/ (CI, after scripts/test.sh)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$root/build"
+out="$root/docs/guide"
+
+if [ "${1:-}" != "--no-build" ]; then
+  bash "$root/scripts/configure.sh"
+  cmake --build "$build" --target quorby_render quorby_guide quorby_bench
+fi
+
+render="$build/tools/quorby-render"
+guide="$build/tools/guide/quorby-guide"
+bench="$build/bench/quorby_bench"
+for tool in "$render" "$guide" "$bench"; do
+  [ -x "$tool" ] || { echo "guide: $tool is not built" >&2; exit 1; }
+done
+command -v gnuplot >/dev/null || { echo "guide: gnuplot is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$out"
+rm -f "$out"/*.png
+figures="$work/figures.md"
+
+# through IN OUT [OPTION]...: renders a test signal through the bundle as 32-bit floats.
+through() { "$render" "$work/$1" "$work/$2" --float "${@:3}" >/dev/null; }
+# measured KEY < DATA: the figures quorby-guide prints on '# KEY v1 v2 ...' lines.
+measured() { sed -n "s/^# $1[^0-9-]* //p"; }
+note() { printf '%s\n' "$@" >> "$figures"; }
+plot() { gnuplot 2> "$work/gnuplot.log" || { cat "$work/gnuplot.log" >&2; exit 1; }; }
+terminal="set terminal pngcairo size 900,%s font 'DejaVu Sans,10' linewidth 1.4; set grid lc rgb '#dddddd'"
+
+"$guide" signal sine 100 0.5 1.5 "$work/sine100.wav"
+"$guide" signal sine 7000 0.5 2 "$work/sine7k.wav"
+"$guide" signal ramp "$work/ramp.wav"
+"$guide" signal impulse "$work/impulse.wav"
+
+note "# Figures measured for the guide" "" \
+     "Written by \`scripts/guide.sh\` on $(date -u +%Y-%m-%d) from the built plug-in; docs/guide.md quotes these." ""
+
+# --- The six curves: transfer curve at three drives, spectrum of a 100 Hz sine at the defaults.
+host=("tanh" "atan" "cubic soft clipper" "triangle wavefolding" "sine wavefolding" "BLAMP fold")
+editor=("Soft Clip" "Warm Tube" "Medium Clip" "Edge Fold" "Soft fold" "Hard Fold")
+name=(soft-clip warm-tube medium-clip edge-fold soft-fold hard-fold)
+drives=(1 3 30)
+
+note "## The six curves" "" \
+     "Transfer curves: a ramp from -1 to +1 at 1x, Dry/Wet 1, Output 0.4. Turns: how often the output changes direction (a fold)." \
+     "Spectrum: a 100 Hz sine at -6 dBFS through the default settings; harmonic levels in dBFS." "" \
+     "| editor | host | range at drive 1 | range at drive 3 | range at drive 30 | turns at 1 / 3 / 30 | H1 | H2 | H3 | H4 | H5 |" \
+     "|---|---|---|---|---|---|---|---|---|---|---|"
+
+for type in 0 1 2 3 4 5; do
+  ranges=() turns=()
+  for drive in "${drives[@]}"; do
+    through ramp.wav "ramp-$type-$drive.wav" --set saturationType="$type" --set saturator="$drive" \
+            --set oversampling=1x --set drywet=1
+    "$guide" transfer "$work/ramp-$type-$drive.wav" > "$work/transfer-$type-$drive.dat"
+    ranges+=("$(measured "output range" < "$work/transfer-$type-$drive.dat" | awk '{print $1 " to " $2}')")
+    turns+=("$(measured turns < "$work/transfer-$type-$drive.dat")")
+  done
+  through sine100.wav "sine100-$type.wav" --set saturationType="$type"
+  "$guide" spectrum "$work/sine100-$type.wav" > "$work/spectrum-$type.dat"
+  harmonics=$("$guide" harmonics "$work/sine100-$type.wav" 100 5 | awk '{printf "| %.1f ", $3}')
+  note "| ${editor[$type]} | ${host[$type]} | ${ranges[0]} | ${ranges[1]} | ${ranges[2]} | ${turns[0]} / ${turns[1]} / ${turns[2]} $harmonics|"
+
+  plot <<EOF
+$(printf "$terminal" 330)
+set output '$out/curve-${name[$type]}.png'
+set multiplot layout 1,2 title '${editor[$type]} (host: ${host[$type]})' font ',12'
+set xlabel 'input (full scale = 1)'; set ylabel 'output (full scale = 1)'
+set xrange [-1:1]; set yrange [-1.5:1.5]; set key top left box opaque
+set title 'transfer curve, Output 0.4'
+plot '$work/transfer-$type-1.dat' w l lw 1.5 lc rgb '#8c6bb1' t 'drive 1', \
+     '$work/transfer-$type-3.dat' w l lw 2 lc rgb '#2b8cbe' t 'drive 3 (default)', \
+     '$work/transfer-$type-30.dat' w l lw 1.5 lc rgb '#e34a33' t 'drive 30'
+set title '100 Hz sine at -6 dBFS, default settings'
+set logscale x; set xrange [50:24000]; set yrange [-140:0]; unset key
+set xlabel 'frequency (Hz)'; set ylabel 'level (dBFS)'
+plot '$work/spectrum-$type.dat' w l lc rgb '#2b8cbe'
+unset multiplot
+EOF
+done
+
+# --- Oversampling: what a 7 kHz sine at drive 30 leaves between its harmonics, per factor.
+factors=(1x 2x 4x 8x)
+note "" "## Oversampling" "" \
+     "Aliasing: a 7 kHz sine at -6 dBFS, 48 kHz, Soft Clip (tanh), drive 30, Dry/Wet 1: energy away from 7, 14 and 21 kHz relative to the whole output." "" \
+     "| factor | non-harmonic energy (dB) |" "|---|---|"
+for factor in "${factors[@]}"; do
+  through sine7k.wav "alias-$factor.wav" --set oversampling="$factor" --set saturator=30 --set drywet=1
+  "$guide" spectrum "$work/alias-$factor.wav" > "$work/alias-$factor.dat"
+  share=$("$guide" aliasing "$work/alias-$factor.wav" 7000 | measured "non-harmonic energy")
+  printf -v "share_$factor" '%s' "$share"
+  note "| $factor | $share |"
+done
+
+plot <<EOF
+$(printf "$terminal" 600)
+set output '$out/aliasing.png'
+set multiplot layout 2,2 title '7 kHz sine, drive 30, Soft Clip, Dry/Wet 1, at 48 kHz: harmonics (dashed) and aliases' font ',12'
+set xrange [0:24]; set yrange [-160:0]; set xtics 3; unset key
+set xlabel 'frequency (kHz)'; set ylabel 'level (dBFS)'
+set arrow from 7,-160 to 7,0 nohead dt 2 lc rgb '#888888'
+set arrow from 14,-160 to 14,0 nohead dt 2 lc rgb '#888888'
+set arrow from 21,-160 to 21,0 nohead dt 2 lc rgb '#888888'
+set title '1x: non-harmonic energy $share_1x dB'
+plot '$work/alias-1x.dat' u (\$1/1000):2 w l lc rgb '#e34a33'
+set title '2x: non-harmonic energy $share_2x dB'
+plot '$work/alias-2x.dat' u (\$1/1000):2 w l lc rgb '#e34a33'
+set title '4x: non-harmonic energy $share_4x dB'
+plot '$work/alias-4x.dat' u (\$1/1000):2 w l lc rgb '#e34a33'
+set title '8x: non-harmonic energy $share_8x dB'
+plot '$work/alias-8x.dat' u (\$1/1000):2 w l lc rgb '#e34a33'
+unset multiplot
+EOF
+
+# The benchmark: CPU time of processBlock per second of stereo 48 kHz audio, 512-sample blocks.
+"$bench" --benchmark_filter='processBlock' --benchmark_min_time=0.1 \
+         --benchmark_out="$work/bench.csv" --benchmark_out_format=csv > "$work/bench.log" 2>&1 \
+  || { cat "$work/bench.log" >&2; exit 1; }
+note "" "CPU: processBlock at 48 kHz, stereo, 512-sample blocks, drive 6 (\`quorby_bench\`, 0.1 s per case) on $(nproc) cores of: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)." "" \
+     "| factor | tanh: share of one core | tanh: times 1x | dearest curve | its share of one core |" "|---|---|---|---|---|"
+awk -F, '/^"processBlock/ {
+    split($8, label, " "); gsub(/"/, "", label[1]); gsub(/"/, "", label[2]); share = $NF * 100
+    if (label[2] == "tanh") tanh[label[1]] = share
+    if (share > most[label[1]]) { most[label[1]] = share; dearest[label[1]] = label[2] }
+  }
+  END { split("1x 2x 4x 8x", f, " ")
+        for (i = 1; i <= 4; ++i)
+          printf "| %s | %.2f %% | %.1f | %s | %.2f %% |\n", f[i], tanh[f[i]], tanh[f[i]] / tanh["1x"], dearest[f[i]], most[f[i]] }' \
+    "$work/bench.csv" >> "$figures"
+
+# --- Mixing: the response at the default settings per factor, from a -60 dBFS impulse.
+note "" "## Mixing and latency" "" \
+     "Response at the default settings (Dry/Wet 0.5, drive 3, Output 0.4, Soft Clip) to a -60 dBFS impulse; notches deeper than -10 dB." \
+     "Wet delay: where the impulse's response peaks at Dry/Wet 1." "" \
+     "| factor | gain at 1 kHz (dB) | notches (Hz at dB) | wet peak after (samples) |" "|---|---|---|---|"
+for factor in "${factors[@]}"; do
+  through impulse.wav "impulse-$factor.wav" --set oversampling="$factor"
+  through impulse.wav "impulse-wet-$factor.wav" --set oversampling="$factor" --set drywet=1
+  "$guide" response "$work/impulse-$factor.wav" > "$work/response-$factor.dat"
+  at1k=$(awk '$1 >= 1000 { print $2; exit }' "$work/response-$factor.dat")
+  notches=$("$guide" notch "$work/impulse-$factor.wav" 1000 24000 | measured notch | awk '{printf "%s%.0f at %.1f", (NR > 1 ? ", " : ""), $1, $2}')
+  delay=$("$guide" delay "$work/impulse-wet-$factor.wav" | measured "wet peak after")
+  note "| $factor | $at1k | ${notches:-none} | $delay |"
+done
+note "" "Reported latency: $("$guide" latency | measured "reported latency") samples."
+
+if "$render" --help | grep -q -- --plot-response; then
+  "$render" "$work/impulse.wav" "$work/response-render.wav" --plot-response "$out/response.png" >/dev/null
+else
+  plot <<EOF
+$(printf "$terminal" 420)
+set output '$out/response.png'
+set title 'Response at the default settings (Dry/Wet 0.5), -60 dBFS impulse' font ',12'
+set logscale x; set xrange [20:24000]; set yrange [-30:6]; set key bottom left box opaque
+set xlabel 'frequency (Hz)'; set ylabel 'gain (dB)'
+plot for [f in '1x 2x 4x 8x'] '$work/response-'.f.'.dat' w l lw 1.5 t f
+EOF
+fi
+
+# --- Switching: a change of curve while a sine plays, at two mixes.
+"$guide" switch 0.5 > "$work/switch-half.dat"
+"$guide" switch 1 > "$work/switch-full.dat"
+note "" "## Switching" "" \
+     "A 220 Hz sine at -6 dBFS, default settings, the curve changed from Soft Clip to Hard Fold at the start of a 512-sample block." "" \
+     "| Dry/Wet | largest step at the switch | largest step elsewhere |" "|---|---|---|" \
+     "| 0.5 | $(measured "largest step" < "$work/switch-half.dat" | awk '{print $1 " | " $2}') |" \
+     "| 1 | $(measured "largest step" < "$work/switch-full.dat" | awk '{print $1 " | " $2}') |"
+
+plot <<EOF
+$(printf "$terminal" 520)
+set output '$out/switch.png'
+set multiplot layout 2,1 title 'Soft Clip to Hard Fold at 0 ms (220 Hz sine, 48 kHz, 512-sample blocks)' font ',12'
+set xrange [-5.3:16]; set yrange [-1.4:1.4]; set key outside right box
+set xlabel 'time from the change (ms)'; set ylabel 'amplitude'
+set object 1 rect from 0,-1.4 to 10.667,1.4 behind fc rgb '#f3e6f7' fs solid 1.0 noborder
+set label 1 'block after the change' at 5.33,1.2 center
+set title 'Dry/Wet 0.5'
+plot '$work/switch-half.dat' u 1:2 w l dt 2 lc rgb '#999999' t 'input', '' u 1:3 w l lw 1.5 lc rgb '#2b8cbe' t 'output'
+set title 'Dry/Wet 1'
+plot '$work/switch-full.dat' u 1:2 w l dt 2 lc rgb '#999999' t 'input', '' u 1:3 w l lw 1.5 lc rgb '#2b8cbe' t 'output'
+unset multiplot
+EOF
+
+cp "$figures" "$out/figures.md"
+
+missing=0
+for picture in "${name[@]/#/curve-}" aliasing response switch; do
+  [ -s "$out/$picture.png" ] || { echo "guide: $out/$picture.png was not produced" >&2; missing=1; }
+done
+[ "$missing" -eq 0 ] || exit 1
+echo "guide: pictures and figures written to docs/guide/"

@@ -1,0 +1,160 @@
+// The figures docs/guide.md quotes, measured on the processor with the analysis scripts/guide.sh
+// uses: a change of sound that would make the guide wrong fails here. The expected values are the
+// guide's (docs/guide/figures.md has them to more places), each with the tolerance stated beside it.
+#include "AveragedSpectrum.h"
+#include "MagnitudeResponse.h"
+#include "ProcessorRun.h"
+#include "SwitchProbe.h"
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+std::vector<float> fromSettle (const std::vector<float>& samples)
+{
+    return { samples.begin() + testSignals::settle, samples.end() };
+}
+
+MagnitudeResponse responseAt (float oversamplingIndex, float dryWet)
+{
+    ProcessorRun run;
+    run.set ("oversampling", oversamplingIndex);
+    run.set ("drywet", dryWet);
+    const auto output = run.process (testSignals::impulse (testSignals::settle + MagnitudeResponse::size));
+    return { fromSettle (output), testSignals::impulseLevel, testSignals::sampleRate };
+}
+
+struct NotchCase
+{
+    float oversamplingIndex;
+    std::vector<double> quotedKilohertz; // every notch below 16 kHz, from the lowest up
+};
+
+constexpr double notchDepthDb = -20.0, depthTolerance = 1.0, frequencyTolerance = 0.02;
+} // namespace
+
+// "Mixing": at the default settings the mix combs the treble at 2x and above, 20 dB deep; 1x has
+// no notch deeper than 10 dB. Frequencies within 2 %, depths within 1 dB.
+TEST (GuideFigures, NotchesAtTheDefaultSettings)
+{
+    const std::vector<NotchCase> cases {
+        { 0.0f, {} }, { 1.0f, { 5.7, 15.0 } }, { 2.0f, { 4.0, 11.7 } }, { 3.0f, { 4.0, 11.3 } }
+    };
+
+    for (const auto& expected : cases)
+    {
+        SCOPED_TRACE ("factor index " + std::to_string (expected.oversamplingIndex));
+        const auto notches = responseAt (expected.oversamplingIndex, 0.5f).notches (1000.0, 16000.0, -10.0);
+        ASSERT_EQ (notches.size(), expected.quotedKilohertz.size());
+
+        for (size_t i = 0; i < notches.size(); ++i)
+        {
+            EXPECT_NEAR (
+                notches[i].frequency / 1000.0, expected.quotedKilohertz[i], expected.quotedKilohertz[i] * frequencyTolerance);
+            EXPECT_NEAR (notches[i].depthDb, notchDepthDb, depthTolerance);
+        }
+    }
+}
+
+// "Mixing": at full wet the response is flat, so the notches come from the mix alone.
+TEST (GuideFigures, FullWetHasNoNotch)
+{
+    for (auto index = 0.0f; index < 4.0f; index += 1.0f)
+        EXPECT_TRUE (responseAt (index, 1.0f).notches (1000.0, 16000.0, -10.0).empty()) << "factor index " << index;
+}
+
+// "Oversampling": what a 7 kHz sine at drive 30 leaves between its harmonics, within 1.5 dB.
+TEST (GuideFigures, AliasingPerFactor)
+{
+    const std::array<double, 4> quotedDb { -12.4, -19.7, -33.7, -59.1 };
+
+    for (size_t index = 0; index < quotedDb.size(); ++index)
+    {
+        ProcessorRun run;
+        run.set ("oversampling", (float) index);
+        run.set ("saturator", 30.0f);
+        run.set ("drywet", 1.0f);
+        const AveragedSpectrum spectrum (fromSettle (run.process (testSignals::sine (7000.0, 0.5f, 2.0))),
+                                         testSignals::sampleRate);
+        EXPECT_NEAR (spectrum.nonHarmonicShareDb (7000.0), quotedDb[index], 1.5) << "factor index " << index;
+    }
+}
+
+// "Latency and switching": no reported latency, and the wet impulse peaks this many samples late.
+TEST (GuideFigures, WetPathDelayPerFactor)
+{
+    const std::array<size_t, 4> quotedSamples { 1, 5, 6, 7 };
+
+    for (size_t index = 0; index < quotedSamples.size(); ++index)
+    {
+        ProcessorRun run;
+        run.set ("oversampling", (float) index);
+        run.set ("drywet", 1.0f);
+        const auto response = fromSettle (run.process (testSignals::impulse (testSignals::settle + 1024)));
+        const auto peak =
+            std::max_element (response.begin(), response.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
+
+        EXPECT_EQ ((size_t) (peak - response.begin()), quotedSamples[index]) << "factor index " << index;
+        EXPECT_EQ (run.reportedLatency(), 0);
+    }
+}
+
+// "Latency and switching": the block after a change of curve is the dry signal times (1 - mix),
+// exactly, and the steps at its edges are the ones the guide quotes (within 0.02).
+TEST (GuideFigures, BlockAfterAChangeOfCurve)
+{
+    struct Case
+    {
+        float dryWet;
+        double stepAtSwitch, stepElsewhere;
+    };
+
+    for (const auto& expected : { Case { 0.5f, 0.16, 0.03 }, Case { 1.0f, 0.33, 0.05 } })
+    {
+        SCOPED_TRACE ("Dry/Wet " + std::to_string (expected.dryWet));
+        const auto whole = switchProbe::runWhole (expected.dryWet);
+        const auto first = (size_t) (switchProbe::changeBlock * testSignals::blockSize);
+
+        for (auto i = first; i < first + testSignals::blockSize; ++i)
+            ASSERT_EQ (whole.output[i], whole.input[i] * (1.0f - expected.dryWet)) << "sample " << i;
+
+        const auto probe = switchProbe::run (expected.dryWet);
+        EXPECT_NEAR (probe.largestStepAtSwitch, expected.stepAtSwitch, 0.02);
+        EXPECT_NEAR (probe.largestStepElsewhere, expected.stepElsewhere, 0.02);
+    }
+}
+
+// "The six curves": the output ranges and folds the guide's one-line descriptions rest on, for a
+// ramp from -1 to +1 at 1x and full wet (within 0.01).
+TEST (GuideFigures, CurveRangesAtThreeDrives)
+{
+    struct Case
+    {
+        float type, drive, lowest, highest;
+    };
+
+    const Case cases[] = {
+        { 0, 30, -0.548f, 0.548f },                             // tanh goes past the Output level at high drive
+        { 1, 3, -0.652f, 0.652f },  { 1, 30, -1.441f, 1.441f }, // atan goes past full scale
+        { 2, 1, -0.667f, 0.667f },  { 2, 30, -0.245f, 0.245f }, // cubic ignores Output
+        { 3, 1, -1.0f, 1.0f },      { 3, 30, -0.25f, 0.25f },
+        { 4, 30, -0.588f, 0.588f }, { 5, 3, -1.239f, 0.738f }, // BLAMP is lopsided
+    };
+
+    for (const auto& expected : cases)
+    {
+        ProcessorRun run;
+        run.set ("oversampling", 0.0f);
+        run.set ("drywet", 1.0f);
+        run.set ("saturationType", expected.type);
+        run.set ("saturator", expected.drive);
+        const auto output = fromSettle (run.process (testSignals::ramp()));
+        const auto [lowest, highest] = std::minmax_element (output.begin(), output.end());
+
+        EXPECT_NEAR (*lowest, expected.lowest, 0.01f) << "type " << expected.type << ", drive " << expected.drive;
+        EXPECT_NEAR (*highest, expected.highest, 0.01f) << "type " << expected.type << ", drive " << expected.drive;
+    }
+}
