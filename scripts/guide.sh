@@ -3,15 +3,26 @@
 # signals rendered through the VST3 bundle by quorby-render, read by quorby-guide, drawn by gnuplot
 # into docs/guide/*.png; the figures the guide quotes go to docs/guide/figures.md, and the CPU
 # figures come from a short run of the processBlock benchmark. Fails if a picture is missing.
-#   scripts/guide.sh              set up, build the three tools it needs, draw
-#   scripts/guide.sh --no-build   use the tools already built in build/ (CI, after scripts/test.sh)
+#   scripts/guide.sh                  set up, build the three tools it needs in build/, draw
+#   scripts/guide.sh --no-build       use the tools already built (the CTest "Guide.Pictures")
+#     [--build-dir DIR] [--out DIR]   another build tree; another folder than docs/guide
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build"
 out="$root/docs/guide"
+do_build=1
 
-if [ "${1:-}" != "--no-build" ]; then
-  bash "$root/scripts/configure.sh"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --no-build) do_build=0; shift ;;
+    --build-dir) build=$(cd "${2:?--build-dir needs a folder}" && pwd); shift 2 ;;
+    --out) out="${2:?--out needs a folder}"; shift 2 ;;
+    *) echo "guide: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+
+if [ "$do_build" -eq 1 ]; then
+  [ "$build" != "$root/build" ] || bash "$root/scripts/configure.sh"
   cmake --build "$build" --target quorby_render quorby_guide quorby_bench
 fi
 
@@ -198,4 +209,4 @@ for picture in "${name[@]/#/curve-}" aliasing response switch; do
   [ -s "$out/$picture.png" ] || { echo "guide: $out/$picture.png was not produced" >&2; missing=1; }
 done
 [ "$missing" -eq 0 ] || exit 1
-echo "guide: pictures and figures written to docs/guide/"
+echo "guide: pictures and figures written to $out"
