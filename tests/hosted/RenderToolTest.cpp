@@ -1,9 +1,12 @@
 // Runs the quorby-render program the way a user does and checks what it leaves behind.
+#include "StreamingRender.h"
 #include "render/RenderProcess.h"
 #include "support/ProcessorFixture.h"
 #include "support/SignalHelpers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <thread>
 
 using namespace quorby::test;
 
@@ -62,6 +65,7 @@ juce::AudioBuffer<float> readWav (const juce::File& file)
 struct RenderToolTest : testing::Test
 {
     RenderToolTest() { writeWav (input, makeSignal (2, 48000 / 4, 17), 48000.0, 32); }
+    ~RenderToolTest() override { dir.deleteRecursively(); }
 
     juce::TemporaryFile folder { "render" };
     juce::File dir = [this]
@@ -76,6 +80,11 @@ struct RenderToolTest : testing::Test
 
 TEST_F (RenderToolTest, MatchesTheProcessorInProcessSampleForSample)
 {
+    // Streamed in chunks: several of them, the last one partial, and a length that is no multiple
+    // of the block size.
+    const auto length = 3 * StreamingRender::chunkSamples + 1037;
+    writeWav (input, makeSignal (2, length, 17), 48000.0, 32);
+
     const auto result = runRender ({ input.getFullPathName(),
                                      output.getFullPathName(),
                                      "--set",
@@ -101,6 +110,7 @@ TEST_F (RenderToolTest, MatchesTheProcessorInProcessSampleForSample)
 
     const auto source = readWav (input);
     const auto rendered = readWav (output);
+    ASSERT_EQ (source.getNumSamples(), length);
     ASSERT_EQ (rendered.getNumSamples(), source.getNumSamples());
     juce::MidiBuffer midi;
 
@@ -165,6 +175,12 @@ TEST_F (RenderToolTest, MisuseEndsWithOneLineAndNoOutputFile)
     badState.replaceWithText ("VC2! nonsense");
     const auto existing = dir.getChildFile ("existing.wav");
     existing.replaceWithText ("keep me");
+    const auto outs = dir.getChildFile ("outs");
+    ASSERT_TRUE (outs.createDirectory());
+    const auto sameName = dir.getChildFile ("sub/in.wav");
+    ASSERT_TRUE (sameName.getParentDirectory().createDirectory());
+    ASSERT_TRUE (input.copyFileTo (sameName));
+    const auto inOuts = outs.getChildFile ("in.wav");
 
     struct Case
     {
@@ -194,6 +210,18 @@ TEST_F (RenderToolTest, MisuseEndsWithOneLineAndNoOutputFile)
           { in, dir.getChildFile ("out.mp3").getFullPathName() },
           "output format",
           dir.getChildFile ("out.mp3") },
+        { "no output folder", { "--out-dir", dir.getChildFile ("nowhere").getFullPathName(), in }, "no folder", output },
+        { "output folder not writable", { "--out-dir", "/proc", in }, "cannot write to /proc", juce::File ("/proc/in.wav") },
+        { "one name twice",
+          { "--out-dir", outs.getFullPathName(), in, sameName.getFullPathName() },
+          "would both be written",
+          inOuts },
+        { "batch output is input", { "--out-dir", dir.getFullPathName(), in }, "overwrite the input", output },
+        { "no jobs", { "--out-dir", outs.getFullPathName(), "-j", "0", in }, "-j expects a whole number", inOuts },
+        { "jobs not a number", { "--out-dir", outs.getFullPathName(), "-j", "two", in }, "-j expects a whole number", inOuts },
+        { "unknown batch format", { "--out-dir", outs.getFullPathName(), "--format", "mp3", in }, "--format expects", inOuts },
+        { "format without batch", { in, out, "--format", "flac" }, "--format goes with --out-dir", output },
+        { "no batch inputs", { "--out-dir", outs.getFullPathName() }, "no input files", inOuts },
     };
 
     for (const auto& c : cases)
@@ -206,8 +234,9 @@ TEST_F (RenderToolTest, MisuseEndsWithOneLineAndNoOutputFile)
     }
 
     EXPECT_EQ (existing.loadFileAsString(), "keep me");
-    EXPECT_TRUE (input.existsAsFile());
-    EXPECT_EQ (dir.findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0);
+    EXPECT_TRUE (identical (readWav (input), readWav (sameName)));
+    EXPECT_EQ (dir.findChildFiles (juce::File::findFiles, true, "*.tmp").size(), 0);
+    EXPECT_EQ (outs.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 
 TEST_F (RenderToolTest, HelpAndVersionGoToStandardOutput)
@@ -284,4 +313,145 @@ TEST_F (RenderToolTest, NonFiniteOutputIsCountedAndFailsTheRender)
     EXPECT_NE (running.exitCode, 0);
     EXPECT_TRUE (running.output.contains ("output samples are not finite")) << running.output;
     EXPECT_FALSE (output.exists());
+}
+
+TEST_F (RenderToolTest, ABatchOnTwoThreadsWritesWhatSingleRendersWrite)
+{
+    struct Source
+    {
+        const char* name;
+        int channels, length, bits;
+        double rate;
+    };
+
+    // Different lengths, channel counts, bit depths and rates, so the threads finish out of order.
+    const Source sources[] = {
+        { "a.wav", 2, 40000, 24, 48000.0 },
+        { "b.wav", 1, 12345, 16, 44100.0 },
+        { "c.wav", 2, 777, 32, 96000.0 },
+        { "d.wav", 1, 30001, 32, 48000.0 },
+    };
+    const juce::StringArray settings { "--set", "saturationType=sine wavefolding", "--set", "oversampling=4x", "--block", "100" };
+    const auto ins = dir.getChildFile ("ins"), alone = dir.getChildFile ("alone"), batch = dir.getChildFile ("batch");
+
+    for (const auto& made : { ins, alone, batch })
+        ASSERT_TRUE (made.createDirectory());
+
+    juce::StringArray batchArguments { "--out-dir", batch.getFullPathName(), "-j", "2" };
+    batchArguments.addArray (settings);
+    unsigned seed = 40;
+
+    for (const auto& source : sources)
+    {
+        const auto in = ins.getChildFile (source.name);
+        writeWav (in, makeSignal (source.channels, source.length, ++seed), source.rate, source.bits);
+        juce::StringArray single { in.getFullPathName(), alone.getChildFile (source.name).getFullPathName() };
+        single.addArray (settings);
+        ASSERT_EQ (runRender (single).exitCode, 0) << source.name;
+        batchArguments.add (in.getFullPathName());
+    }
+
+    const auto result = runRender (batchArguments);
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.standardOutput.contains ("4 files: ")) << result.output;
+
+    for (const auto& source : sources)
+    {
+        EXPECT_TRUE (result.standardOutput.contains (juce::String (source.name) + ": ")) << source.name;
+        EXPECT_TRUE (batch.getChildFile (source.name).hasIdenticalContentTo (alone.getChildFile (source.name))) << source.name;
+    }
+
+    EXPECT_EQ (batch.getNumberOfChildFiles (juce::File::findFiles), 4);
+}
+
+TEST_F (RenderToolTest, ABatchReportsEachBadFileAndRendersTheRest)
+{
+    const auto ins = dir.getChildFile ("ins"), outs = dir.getChildFile ("outs"), again = dir.getChildFile ("again");
+
+    for (const auto& made : { ins, outs, again })
+        ASSERT_TRUE (made.createDirectory());
+
+    const auto file = [&] (const char* name) { return ins.getChildFile (name); };
+    writeWav (file ("good.wav"), makeSignal (2, 20000, 1), 48000.0, 24);
+    writeWav (file ("mono.wav"), makeSignal (1, 5001, 2), 44100.0, 16);
+    writeWav (file ("taken.wav"), makeSignal (2, 3000, 3), 48000.0, 16);
+    writeWav (file ("surround.wav"), makeSignal (3, 1000, 4), 48000.0, 16);
+    file ("notes.wav").replaceWithText ("not audio at all");
+    writeWav (file ("whole.wav"), makeSignal (2, 20000, 5), 48000.0, 24);
+
+    // Cut halfway through its samples, as an interrupted copy would leave it.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file ("whole.wav").loadFileAsData (bytes));
+    ASSERT_TRUE (file ("truncated.wav").replaceWithData (bytes.getData(), bytes.getSize() / 2));
+    outs.getChildFile ("taken.flac").replaceWithText ("keep me");
+
+    juce::StringArray arguments { "--out-dir", outs.getFullPathName(), "--format", "flac", "-j", "2" };
+
+    for (const auto* name : { "good.wav", "notes.wav", "truncated.wav", "mono.wav", "surround.wav", "taken.wav" })
+        arguments.add (file (name).getFullPathName());
+
+    const auto result = runRender (arguments);
+    EXPECT_NE (result.exitCode, 0);
+
+    for (const auto& line :
+         juce::StringArray { "good.flac: ",
+                             "mono.flac: ",
+                             "not an audio file that can be read (WAV, AIFF or FLAC): " + file ("notes.wav").getFullPathName(),
+                             "truncated.wav is truncated",
+                             "surround.wav has 3 channels",
+                             "taken.flac exists",
+                             "6 files, 4 failed: " })
+        EXPECT_TRUE (result.output.contains (line)) << line << " in:\n" << result.output;
+
+    EXPECT_EQ (outs.getChildFile ("taken.flac").loadFileAsString(), "keep me");
+    EXPECT_EQ (outs.getNumberOfChildFiles (juce::File::findFiles), 3) << "good, mono and the file that was there";
+
+    // The FLAC files read back whole; the same file cut short does not.
+    ASSERT_TRUE (outs.getChildFile ("good.flac").loadFileAsData (bytes));
+    ASSERT_TRUE (file ("cut.flac").replaceWithData (bytes.getData(), bytes.getSize() / 2));
+    const auto fromFlac = runRender ({ "--out-dir",
+                                       again.getFullPathName(),
+                                       outs.getChildFile ("good.flac").getFullPathName(),
+                                       outs.getChildFile ("mono.flac").getFullPathName(),
+                                       file ("cut.flac").getFullPathName() });
+    EXPECT_NE (fromFlac.exitCode, 0);
+    EXPECT_TRUE (fromFlac.output.contains ("cut.flac is truncated")) << fromFlac.output;
+    EXPECT_TRUE (fromFlac.output.contains ("3 files, 1 failed: ")) << fromFlac.output;
+    EXPECT_TRUE (again.getChildFile ("good.flac").existsAsFile());
+    EXPECT_TRUE (again.getChildFile ("mono.flac").existsAsFile());
+    EXPECT_FALSE (again.getChildFile ("cut.flac").exists());
+    EXPECT_EQ (dir.findChildFiles (juce::File::findFiles, true, "*.tmp").size(), 0);
+}
+
+TEST_F (RenderToolTest, AnInterruptedRenderLeavesNoFileBehind)
+{
+    const auto longInput = dir.getChildFile ("long.wav");
+    writeWav (longInput, makeSignal (2, 48000 * 60, 3), 48000.0, 16);
+
+    for (const auto number : { SIGINT, SIGTERM })
+    {
+        RenderProcess process ({ QUORBY_RENDER_TOOL,
+                                 "--plugin",
+                                 QUORBY_VST3_BUNDLE,
+                                 longInput.getFullPathName(),
+                                 output.getFullPathName(),
+                                 "--set",
+                                 "oversampling=8x",
+                                 "--block",
+                                 "16" });
+        ASSERT_TRUE (process.started());
+
+        // Signalled once its temporary file exists, that is, while it writes.
+        const auto temporaries = [&] { return dir.findChildFiles (juce::File::findFiles, false, "*.tmp").size(); };
+        const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+
+        while (temporaries() == 0 && juce::Time::getMillisecondCounter() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+
+        ASSERT_EQ (temporaries(), 1) << process.standardError();
+        process.signal (number);
+        EXPECT_EQ (process.wait(), 128 + number) << process.standardError();
+        EXPECT_EQ (temporaries(), 0) << number;
+        EXPECT_FALSE (output.exists()) << number;
+    }
 }

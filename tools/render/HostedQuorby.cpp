@@ -117,6 +117,19 @@ juce::String HostedQuorby::set (const juce::String& id, const juce::String& valu
     return {};
 }
 
+juce::String HostedQuorby::configure (const PluginSettings& settings)
+{
+    if (settings.state.has_value())
+        if (auto error = loadState (*settings.state); error.isNotEmpty())
+            return error;
+
+    for (const auto& [id, value] : settings.values)
+        if (auto error = set (id, value); error.isNotEmpty())
+            return error;
+
+    return {};
+}
+
 juce::String HostedQuorby::describeParameters() const
 {
     juce::String text;

@@ -1,15 +1,62 @@
 #include "Plotter.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <cmath>
 
 namespace plotter
 {
-juce::String plot (const juce::File& png,
-                   const juce::String& title,
-                   const juce::String& xLabel,
-                   const juce::String& yLabel,
-                   const std::vector<Series>& series,
-                   bool logX)
+Series simplified (const Series& series, double xUnit, double yUnit, double tolerance)
+{
+    const auto& points = series.points;
+
+    if (points.size() < 3)
+        return series;
+
+    // Ramer-Douglas-Peucker, with an explicit stack of spans still to examine.
+    std::vector<bool> keep (points.size(), false);
+    keep.front() = keep.back() = true;
+    std::vector<std::pair<size_t, size_t>> spans { { 0, points.size() - 1 } };
+
+    while (! spans.empty())
+    {
+        const auto [first, last] = spans.back();
+        spans.pop_back();
+
+        const auto ax = points[first].first / xUnit, ay = points[first].second / yUnit;
+        const auto dx = points[last].first / xUnit - ax, dy = points[last].second / yUnit - ay;
+        const auto length = std::hypot (dx, dy);
+        auto farthest = first;
+        auto distance = 0.0;
+
+        for (auto i = first + 1; i < last; ++i)
+        {
+            const auto px = points[i].first / xUnit - ax, py = points[i].second / yUnit - ay;
+            const auto d = length > 0.0 ? std::abs (dx * py - dy * px) / length : std::hypot (px, py);
+
+            if (d > distance)
+            {
+                distance = d;
+                farthest = i;
+            }
+        }
+
+        if (distance > tolerance)
+        {
+            keep[farthest] = true;
+            spans.emplace_back (first, farthest);
+            spans.emplace_back (farthest, last);
+        }
+    }
+
+    Series result { series.title, {} };
+
+    for (size_t i = 0; i < points.size(); ++i)
+        if (keep[i])
+            result.points.push_back (points[i]);
+
+    return result;
+}
+
+juce::String plot (const juce::File& png, const juce::String& title, const Axes& axes, const std::vector<Series>& series)
 {
     const auto gnuplot = juce::File ("/usr/bin/gnuplot");
 
@@ -30,11 +77,14 @@ juce::String plot (const juce::File& png,
               << " with lines lw 2 title '" << series[s].title << "'";
     }
 
+    const auto range = axes.xRange.has_value()
+                           ? "set xrange [" + juce::String (axes.xRange->first) + ":" + juce::String (axes.xRange->second) + "]\n"
+                           : juce::String();
     data.getFile().replaceWithText (rows);
     script.getFile().replaceWithText ("set terminal pngcairo size 1000,600 noenhanced\nset output '" +
-                                      image.getFile().getFullPathName() + "'\nset title '" + title + "'\nset xlabel '" + xLabel +
-                                      "'\nset ylabel '" + yLabel + "'\nset grid\n" +
-                                      (logX ? "set logscale x\nset xrange [20:*]\n" : "") + "plot " + plots + "\n");
+                                      image.getFile().getFullPathName() + "'\nset title '" + title + "'\nset xlabel '" + axes.x +
+                                      "'\nset ylabel '" + axes.y + "'\nset grid\n" + (axes.logX ? "set logscale x\n" : "") +
+                                      range + "plot " + plots + "\n");
 
     juce::ChildProcess process;
 
@@ -50,27 +100,5 @@ juce::String plot (const juce::File& png,
         return "cannot write " + png.getFullPathName();
 
     return {};
-}
-
-Series spectrum (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::String& title)
-{
-    constexpr int order = 15, size = 1 << order;
-    std::vector<float> data (2 * size, 0.0f);
-    const auto available = juce::jmin (size, audio.getNumSamples());
-    const auto start = juce::jmax (0, audio.getNumSamples() - size) / 2;
-    std::copy_n (audio.getReadPointer (0, start), available, data.begin());
-
-    juce::dsp::WindowingFunction<float> window ((size_t) size, juce::dsp::WindowingFunction<float>::blackmanHarris, false);
-    window.multiplyWithWindowingTable (data.data(), (size_t) size);
-    juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (data.data());
-
-    Series series { title, {} };
-    const auto scale = 2.0 / (size * 0.35875); // window's coherent gain
-
-    for (int bin = 1; bin < size / 2; ++bin)
-        series.points.emplace_back (bin * sampleRate / size,
-                                    juce::Decibels::gainToDecibels ((double) data[(size_t) bin] * scale, -160.0));
-
-    return series;
 }
 } // namespace plotter

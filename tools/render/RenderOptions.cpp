@@ -1,32 +1,45 @@
 #include "RenderOptions.h"
 
-#include <variant>
+namespace
+{
+bool isWholeNumberIn (const juce::String& text, int minimum, int maximum)
+{
+    return text.isNotEmpty() && text.length() <= 6 && text.containsOnly ("0123456789") && text.getIntValue() >= minimum &&
+           text.getIntValue() <= maximum;
+}
+} // namespace
 
 juce::String RenderOptions::usage()
 {
     // One option per line, starting with two spaces and its name: the manual page is checked
     // against these lines.
     return "usage: quorby-render [OPTION]... [IN.wav|aif|flac] OUT.wav|aif|flac\n"
+           "       quorby-render [OPTION]... --out-dir DIR IN...\n"
            "       quorby-render --list [--plugin PATH]\n"
-           "Renders an audio file (mono or stereo) through the Tarnhollow Quorby VST3 plug-in, loaded as a DAW\n"
-           "loads it, at the file's own rate. With only OUT, a built-in demo signal is rendered.\n"
+           "Renders audio files (mono or stereo) through the Tarnhollow Quorby VST3 plug-in, loaded as a DAW\n"
+           "loads it, at each file's own rate. With only OUT, a built-in demo signal is rendered.\n"
            "\n"
            "Options:\n"
            "  --set ID=VALUE        set a parameter: a number in range, a choice text or index, on/off\n"
            "  --load-state FILE     start from a state saved by --save-state (applied before --set)\n"
-           "  --save-state FILE     save the plug-in's state after the render\n"
+           "  --save-state FILE     save the plug-in's state with the settings given\n"
            "  --block N             host block size, 1 to 65536 (default 512)\n"
            "  --float               write 32-bit float samples instead of the input's bit depth\n"
-           "  --force               replace an existing output\n"
+           "  --force               replace existing outputs\n"
+           "  --out-dir DIR         render every IN into DIR under its own file name\n"
+           "  --format FORMAT       with --out-dir: write wav, aif or flac (default: each input's format)\n"
+           "  -j N                  with --out-dir: render N files at once (default: the number of cores)\n"
            "  --plugin PATH         the VST3 bundle to load\n"
            "  --plot-curves FILE    draw the six transfer curves as a PNG (needs gnuplot)\n"
-           "  --plot-spectrum FILE  draw the spectrum of input and output as a PNG (needs gnuplot)\n"
+           "  --plot-spectrum FILE  draw the averaged spectrum of input and output as a PNG\n"
+           "  --plot-response FILE  draw the magnitude response at each oversampling factor as a PNG\n"
            "  --list                list the parameters and say which bundle was loaded\n"
            "  --help                print this help and exit\n"
            "  --version             print the version and exit\n"
            "\n"
            "Without --plugin, TarnhollowQuorby.vst3 is looked for in this order: the build's own bundle (for the\n"
-           "program in its build tree), ~/.vst3, /usr/local/lib/vst3, /usr/lib/vst3.\n";
+           "program in its build tree), ~/.vst3, /usr/local/lib/vst3, /usr/lib/vst3.\n"
+           "Exit status: 0 when every render succeeded, 1 when one failed, 2 for a command line it cannot use.\n";
 }
 
 std::variant<RenderOptions, juce::String> RenderOptions::parse (const juce::StringArray& args)
@@ -34,20 +47,21 @@ std::variant<RenderOptions, juce::String> RenderOptions::parse (const juce::Stri
     RenderOptions options;
     juce::StringArray files;
     const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const juce::StringArray withValue { "--set",
+                                        "--block",
+                                        "--plugin",
+                                        "--load-state",
+                                        "--save-state",
+                                        "--plot-curves",
+                                        "--plot-spectrum",
+                                        "--plot-response",
+                                        "--out-dir",
+                                        "--format",
+                                        "-j" };
 
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        const auto needsValue = [&] (juce::String& value) -> bool
-        {
-            if (i + 1 >= args.size())
-                return false;
-
-            value = args[++i];
-            return true;
-        };
-
-        juce::String value;
 
         if (arg == "--list")
             options.list = true;
@@ -55,39 +69,56 @@ std::variant<RenderOptions, juce::String> RenderOptions::parse (const juce::Stri
             options.floatOutput = true;
         else if (arg == "--force")
             options.force = true;
-        else if (arg == "--set" || arg == "--block" || arg == "--plugin" || arg == "--load-state" || arg == "--save-state" ||
-                 arg == "--plot-curves" || arg == "--plot-spectrum")
+        else if (withValue.contains (arg))
         {
-            if (! needsValue (value))
+            if (i + 1 >= args.size())
                 return arg + " needs a value";
+
+            const auto value = args[++i];
 
             if (arg == "--set")
             {
                 if (! value.containsChar ('='))
                     return "--set expects ID=VALUE, not '" + value + "'";
 
-                options.settings.emplace_back (value.upToFirstOccurrenceOf ("=", false, false).trim(),
-                                               value.fromFirstOccurrenceOf ("=", false, false).trim().unquoted());
+                options.settings.values.emplace_back (value.upToFirstOccurrenceOf ("=", false, false).trim(),
+                                                      value.fromFirstOccurrenceOf ("=", false, false).trim().unquoted());
             }
             else if (arg == "--block")
             {
-                options.blockSize = value.getIntValue();
-
-                if (! value.containsOnly ("0123456789") || options.blockSize < 1 || options.blockSize > 65536)
+                if (! isWholeNumberIn (value, 1, 65536))
                     return "--block expects a whole number from 1 to 65536, not '" + value + "'";
+
+                options.blockSize = value.getIntValue();
+            }
+            else if (arg == "-j")
+            {
+                if (! isWholeNumberIn (value, 1, maximumJobs))
+                    return "-j expects a whole number from 1 to " + juce::String (maximumJobs) + ", not '" + value + "'";
+
+                options.jobs = value.getIntValue();
+            }
+            else if (arg == "--format")
+            {
+                if (! juce::StringArray { "wav", "aif", "flac" }.contains (value))
+                    return "--format expects wav, aif or flac, not '" + value + "'";
+
+                options.format = value;
             }
             else
             {
                 const auto file = cwd.getChildFile (value);
-                auto& target = arg == "--plugin"        ? options.plugin
-                               : arg == "--load-state"  ? options.loadState
-                               : arg == "--save-state"  ? options.saveState
-                               : arg == "--plot-curves" ? options.plotCurves
-                                                        : options.plotSpectrum;
+                auto& target = arg == "--plugin"          ? options.plugin
+                               : arg == "--load-state"    ? options.settings.state
+                               : arg == "--save-state"    ? options.saveState
+                               : arg == "--plot-curves"   ? options.plotCurves
+                               : arg == "--plot-spectrum" ? options.plotSpectrum
+                               : arg == "--plot-response" ? options.plotResponse
+                                                          : options.outDir;
                 target = file;
             }
         }
-        else if (arg.startsWith ("--"))
+        else if (arg.startsWith ("-") && arg != "-")
             return "unknown option " + arg;
         else
             files.add (arg);
@@ -96,15 +127,32 @@ std::variant<RenderOptions, juce::String> RenderOptions::parse (const juce::Stri
     if (options.list)
         return options;
 
-    if (files.size() == 1)
-        options.output = cwd.getChildFile (files[0]);
-    else if (files.size() == 2)
+    if (options.isBatch())
     {
-        options.input = cwd.getChildFile (files[0]);
-        options.output = cwd.getChildFile (files[1]);
-    }
-    else
-        return files.isEmpty() ? juce::String ("no output file given") : juce::String ("too many files given");
+        if (files.isEmpty())
+            return "no input files given for --out-dir";
 
+        if (options.plotCurves || options.plotSpectrum || options.plotResponse)
+            return "the plots describe one render; draw them without --out-dir";
+
+        for (const auto& file : files)
+            options.inputs.push_back (cwd.getChildFile (file));
+
+        return options;
+    }
+
+    if (options.format.has_value())
+        return "--format goes with --out-dir; a single output's extension names its format";
+
+    if (files.isEmpty())
+        return "no output file given";
+
+    if (files.size() > 2)
+        return "too many files given (use --out-dir DIR to render several)";
+
+    if (files.size() == 2)
+        options.inputs.push_back (cwd.getChildFile (files[0]));
+
+    options.output = cwd.getChildFile (files[files.size() - 1]);
     return options;
 }

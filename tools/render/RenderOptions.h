@@ -1,20 +1,28 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "PluginSettings.h"
 
 #include <optional>
-#include <utility>
 #include <variant>
 #include <vector>
 
 // The command line of quorby-render, parsed; a failure carries the one-line message to print.
+// Either one render (an input, or none for the demo, and an output) or a batch (--out-dir and
+// one or more inputs).
 struct RenderOptions
 {
-    juce::File input, output;
-    std::optional<juce::File> plugin, loadState, saveState, plotCurves, plotSpectrum;
-    std::vector<std::pair<juce::String, juce::String>> settings;
+    static constexpr int maximumJobs = 64;
+
+    std::vector<juce::File> inputs;
+    juce::File output;
+    std::optional<juce::File> outDir, plugin, saveState, plotCurves, plotSpectrum, plotResponse;
+    std::optional<juce::String> format;
+    PluginSettings settings;
     int blockSize = 512;
+    int jobs = juce::jlimit (1, maximumJobs, juce::SystemStats::getNumCpus());
     bool floatOutput = false, force = false, list = false;
+
+    bool isBatch() const { return outDir.has_value(); }
 
     static std::variant<RenderOptions, juce::String> parse (const juce::StringArray& args);
     static juce::String usage();

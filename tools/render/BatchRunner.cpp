@@ -1,0 +1,228 @@
+#include "BatchRunner.h"
+
+#include "InputFile.h"
+#include "OutputFile.h"
+#include "StreamingRender.h"
+
+#include <condition_variable>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+juce::String decibels (double gain)
+{
+    return juce::String (juce::Decibels::gainToDecibels (gain, -120.0), 1) + " dB";
+}
+
+double now()
+{
+    return juce::Time::getMillisecondCounterHiRes() / 1000.0;
+}
+} // namespace
+
+struct BatchRunner::Running
+{
+    size_t index = 0;
+    RenderJob job;
+    std::unique_ptr<InputFile> input;
+    std::unique_ptr<OutputFile> output;
+    std::unique_ptr<HostedQuorby> host;
+    RenderMeters meters;
+    std::atomic<juce::int64> framesDone { 0 };
+    juce::String error;
+    double started = 0.0, finished = 0.0;
+    std::thread thread;
+
+    ~Running()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+
+    // Runs on the worker thread.
+    void render (int blockSize)
+    {
+        started = now();
+        error = StreamingRender (host->instance(), blockSize).run (*input, output->writer(), meters, framesDone);
+
+        // A render with NaN or infinite samples is broken, however quiet its finite part looks.
+        if (error.isEmpty() && meters.output.nonFinite() > 0)
+            error = job.output.getFileName() + ": " + juce::String (meters.output.nonFinite()) + " of " +
+                    juce::String (meters.output.samples()) + " output samples are not finite (NaN or infinity); nothing written";
+
+        if (error.isEmpty())
+            error = output->commit();
+
+        output.reset();
+        finished = now();
+    }
+
+    double fractionDone() const
+    {
+        const auto length = input->reader().lengthInSamples;
+        return length > 0 ? (double) framesDone.load() / (double) length : 1.0;
+    }
+};
+
+BatchRunner::BatchRunner (Settings runSettings, juce::AudioFormatManager& formatManager) :
+    settings (std::move (runSettings)),
+    formats (formatManager)
+{
+}
+
+BatchRunner::~BatchRunner() = default;
+
+std::unique_ptr<BatchRunner::Running> BatchRunner::start (const RenderJob& job, JobOutcome& failure)
+{
+    auto running = std::make_unique<Running>();
+    running->job = job;
+
+    const auto fail = [&] (const juce::String& message)
+    {
+        failure.line = message;
+        return nullptr;
+    };
+
+    auto opened = InputFile::open (job.input, formats);
+
+    if (const auto* error = std::get_if<juce::String> (&opened))
+        return fail (*error);
+
+    running->input = std::move (std::get<std::unique_ptr<InputFile>> (opened));
+    const auto& reader = running->input->reader();
+    const auto numChannels = (int) reader.numChannels;
+
+    if (job.output.exists() && ! settings.force)
+        return fail (job.output.getFullPathName() + " exists (use --force to replace it)");
+
+    auto created = OutputFile::create (
+        job.output, formats, reader.sampleRate, numChannels, settings.floatOutput ? 32 : (int) reader.bitsPerSample);
+
+    if (const auto* error = std::get_if<juce::String> (&created))
+        return fail (*error);
+
+    running->output = std::move (std::get<std::unique_ptr<OutputFile>> (created));
+    running->host = std::make_unique<HostedQuorby>();
+
+    if (auto error = running->host->load (settings.bundle, reader.sampleRate, settings.blockSize, numChannels);
+        error.isNotEmpty())
+        return fail (error);
+
+    if (auto error = running->host->configure (settings.plugin); error.isNotEmpty())
+        return fail (error);
+
+    running->host->instance().prepareToPlay (reader.sampleRate, settings.blockSize);
+
+    if (settings.spectra)
+    {
+        running->meters.inputSpectrum = std::make_unique<SpectrumAverager> (reader.sampleRate);
+        running->meters.outputSpectrum = std::make_unique<SpectrumAverager> (reader.sampleRate);
+    }
+
+    return running;
+}
+
+JobOutcome BatchRunner::finish (Running& running)
+{
+    running.host->instance().releaseResources();
+    running.host.reset();
+
+    JobOutcome outcome;
+    const auto& reader = running.input->reader();
+    outcome.sampleRate = reader.sampleRate;
+    outcome.audioSeconds = (double) reader.lengthInSamples / reader.sampleRate;
+
+    if (running.error.isNotEmpty())
+    {
+        outcome.line = running.error;
+        return outcome;
+    }
+
+    const auto& in = running.meters.input;
+    const auto& out = running.meters.output;
+    const auto seconds = juce::jmax (running.finished - running.started, 1.0e-6);
+    outcome.succeeded = true;
+    outcome.line = running.job.output.getFileName() + ": " + juce::String (outcome.audioSeconds, 2) + " s, peak " +
+                   decibels (in.peak()) + " -> " + decibels (out.peak()) + ", RMS " + decibels (in.rms()) + " -> " +
+                   decibels (out.rms()) + ", " + juce::String (outcome.audioSeconds / seconds, 1) + "x real time";
+
+    if (running.meters.inputSpectrum != nullptr)
+        outcome.spectra = { running.meters.inputSpectrum->series ("input"), running.meters.outputSpectrum->series ("output") };
+
+    return outcome;
+}
+
+std::vector<JobOutcome> BatchRunner::run (const std::vector<RenderJob>& jobs, ProgressBar& progress)
+{
+    std::vector<JobOutcome> outcomes (jobs.size());
+    std::vector<std::unique_ptr<Running>> running;
+    std::vector<Running*> done;
+    std::mutex doneLock;
+    std::condition_variable doneSignal;
+    size_t next = 0;
+    int finishedCount = 0;
+
+    const auto report = [&] (size_t index, JobOutcome outcome)
+    {
+        if (outcome.succeeded)
+            progress.print (std::cout, outcome.line);
+        else
+            progress.print (std::cerr, "quorby-render: " + outcome.line);
+
+        outcomes[index] = std::move (outcome);
+        ++finishedCount;
+    };
+
+    while (next < jobs.size() || ! running.empty())
+    {
+        while ((int) running.size() < settings.jobs && next < jobs.size())
+        {
+            const auto index = next++;
+            JobOutcome failure;
+            auto started = start (jobs[index], failure);
+
+            if (started == nullptr)
+            {
+                report (index, std::move (failure));
+                continue;
+            }
+
+            started->index = index;
+            started->thread = std::thread (
+                [this, job = started.get(), &done, &doneLock, &doneSignal]
+                {
+                    job->render (settings.blockSize);
+                    const std::lock_guard lock (doneLock);
+                    done.push_back (job);
+                    doneSignal.notify_one();
+                });
+            running.push_back (std::move (started));
+        }
+
+        std::vector<Running*> finished;
+        {
+            std::unique_lock lock (doneLock);
+            doneSignal.wait_for (lock, std::chrono::milliseconds (100), [&] { return ! done.empty(); });
+            finished.swap (done);
+        }
+
+        for (auto* job : finished)
+        {
+            job->thread.join();
+            report (job->index, finish (*job));
+            running.erase (std::find_if (running.begin(), running.end(), [job] (const auto& r) { return r.get() == job; }));
+        }
+
+        auto fraction = (double) finishedCount;
+
+        for (const auto& job : running)
+            fraction += job->fractionDone();
+
+        progress.show (fraction / (double) juce::jmax<size_t> (1, jobs.size()), finishedCount, (int) jobs.size());
+    }
+
+    progress.clear();
+    return outcomes;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+// The settings every render of one command shares: a saved state to start from, then the
+// parameter values given on the command line, in their order.
+struct PluginSettings
+{
+    std::optional<juce::File> state;
+    std::vector<std::pair<juce::String, juce::String>> values;
+};
