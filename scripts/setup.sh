@@ -13,6 +13,7 @@ packages=(
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
   libxcursor-dev libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev libflac-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth gnuplot-nox
+  lintian clang-format-22
 )
 
 die() { echo "setup: $*" >&2; exit 1; }

@@ -1,0 +1,234 @@
+// The Debian package that scripts/package.sh builds from this tree: what it holds, how its
+// control file describes it, and whether its dependencies are those of its binaries.
+#include "Command.h"
+#include "DebianPackage.h"
+#include "UnpackedPackage.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+using namespace quorby::test;
+
+namespace
+{
+const juce::String bundleInPackage = "usr/lib/vst3/TarnhollowQuorby.vst3";
+const juce::String sharedObject = bundleInPackage + "/Contents/x86_64-linux/TarnhollowQuorby.so";
+
+juce::File sourceFile (const juce::String& relative)
+{
+    return juce::File (QUORBY_SOURCE_DIR).getChildFile (relative);
+}
+
+juce::String gunzip (const juce::File& file)
+{
+    juce::FileInputStream compressed (file);
+    juce::GZIPDecompressorInputStream text (&compressed, false, juce::GZIPDecompressorInputStream::gzipFormat);
+    return text.readEntireStreamAsString();
+}
+
+// The file a path finally names, through every symbolic link (/lib is one on merged-/usr systems).
+std::string canonical (const juce::String& path)
+{
+    std::error_code error;
+    const auto resolved = std::filesystem::canonical (path.toStdString(), error);
+    return error ? std::string() : resolved.string();
+}
+
+// The libraries a binary names as needed, mapped to the packages that hold them on this machine.
+std::map<juce::String, juce::String> owningPackages (const juce::File& binary)
+{
+    std::map<juce::String, juce::String> owners;
+    const auto resolved = juce::StringArray::fromLines (run ({ "ldd", binary.getFullPathName() }).output);
+
+    for (const auto& line : juce::StringArray::fromLines (run ({ "readelf", "-d", binary.getFullPathName() }).output))
+    {
+        if (! line.contains ("(NEEDED)"))
+            continue;
+
+        const auto soname = line.fromFirstOccurrenceOf ("[", false, false).upToFirstOccurrenceOf ("]", false, false);
+        owners[soname] = "(no package holds " + soname + ")";
+        std::string library;
+
+        // "libFLAC.so.12 => /lib/x86_64-linux-gnu/libFLAC.so.12 (0x...)", and for the dynamic
+        // loader "/lib64/ld-linux-x86-64.so.2 (0x...)"
+        for (const auto& candidate : resolved)
+        {
+            const auto entry = candidate.trim();
+            const auto path = (entry.contains (" => ") ? entry.fromFirstOccurrenceOf (" => ", false, false) : entry)
+                                  .upToFirstOccurrenceOf (" (", false, false);
+
+            if (entry.startsWith (soname + " ") || path.endsWith ("/" + soname))
+                library = canonical (path);
+        }
+
+        // "libflac12:amd64: /usr/lib/x86_64-linux-gnu/libFLAC.so.12"
+        for (const auto& match : juce::StringArray::fromLines (run ({ "dpkg", "-S", soname }).output))
+            if (! library.empty() && canonical (match.fromLastOccurrenceOf (": ", false, false).trim()) == library)
+                owners[soname] = match.upToFirstOccurrenceOf (":", false, false);
+    }
+
+    return owners;
+}
+
+struct PackageContents : testing::Test
+{
+    const DebianPackage package = DebianPackage::fromThisBuild();
+    const UnpackedPackage& unpacked = UnpackedPackage::get();
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (package.file().existsAsFile()) << package.file().getFullPathName() << " was not built";
+        ASSERT_TRUE (unpacked.ok()) << "dpkg-deb -x failed on " << package.file().getFullPathName();
+    }
+};
+} // namespace
+
+TEST_F (PackageContents, HoldsExactlyTheExpectedFilesOwnedByRootWithDebiansModes)
+{
+    const std::map<juce::String, juce::String> expected {
+        { "./usr/bin/quorby-render", "-rwxr-xr-x" },
+        { "./" + sharedObject, "-rw-r--r--" },
+        { "./" + bundleInPackage + "/Contents/Resources/moduleinfo.json", "-rw-r--r--" },
+        { "./usr/share/man/man1/quorby-render.1.gz", "-rw-r--r--" },
+        { "./usr/share/bash-completion/completions/quorby-render", "-rw-r--r--" },
+        { "./usr/share/doc/tarnhollow-quorby/copyright", "-rw-r--r--" },
+        { "./usr/share/doc/tarnhollow-quorby/changelog.Debian.gz", "-rw-r--r--" },
+        { "./usr/share/lintian/overrides/tarnhollow-quorby", "-rw-r--r--" },
+    };
+
+    std::map<juce::String, juce::String> files;
+
+    for (const auto& entry : package.entries())
+    {
+        EXPECT_EQ (entry.owner, "root/root") << entry.path;
+
+        if (entry.permissions.startsWith ("d"))
+            EXPECT_EQ (entry.permissions, "drwxr-xr-x") << entry.path;
+        else
+            files[entry.path] = entry.permissions;
+    }
+
+    EXPECT_EQ (files, expected);
+}
+
+TEST_F (PackageContents, ControlFieldsDescribeASoundPackageOfThisVersion)
+{
+    const std::map<juce::String, juce::String> expected {
+        { "Package", "tarnhollow-quorby" },
+        { "Version", juce::String (QUORBY_VERSION) + "-1" },
+        { "Architecture", DebianPackage::architecture() },
+        { "Section", "sound" },
+        { "Priority", "optional" },
+        { "Maintainer", "Quorby Developers <dev@velmor.invalid>" },
+    };
+
+    for (const auto& [name, value] : expected)
+        EXPECT_EQ (package.field (name), value) << name;
+
+    EXPECT_TRUE (package.field ("Description").startsWith ("saturator and wave-folder audio effect"));
+
+    // Installed-Size is in KiB and counts at least the two binaries.
+    const auto binaries = unpacked.path (sharedObject).getSize() + unpacked.renderTool().getSize();
+    EXPECT_GE (package.field ("Installed-Size").getLargeIntValue() * 1024, binaries);
+}
+
+TEST_F (PackageContents, DependsOnThePackageOfEveryLibraryTheBinariesNeedAndNothingElse)
+{
+    std::set<juce::String> owners;
+
+    for (const auto& binary : { unpacked.renderTool(), unpacked.path (sharedObject) })
+        for (const auto& [soname, owner] : owningPackages (binary))
+            owners.insert (owner);
+
+    // Sanity: the binaries link the C++ run time and the system's FLAC, PNG and JPEG libraries.
+    ASSERT_GE (owners.size(), 5u);
+
+    std::set<juce::String> depends;
+
+    for (const auto& relation : juce::StringArray::fromTokens (package.field ("Depends"), ",", {}))
+    {
+        const auto name = relation.trim().upToFirstOccurrenceOf (" ", false, false);
+        depends.insert (name);
+        // dpkg-shlibdeps writes the minimum version each binary's symbols need.
+        EXPECT_TRUE (relation.contains ("(>= ")) << relation;
+    }
+
+    EXPECT_EQ (depends, owners);
+}
+
+TEST_F (PackageContents, BinariesAreStrippedOfSymbolsAndDebugSections)
+{
+    for (const auto& binary : { unpacked.renderTool(), unpacked.path (sharedObject) })
+    {
+        const auto sections = run ({ "readelf", "-S", "--wide", binary.getFullPathName() }).output;
+        ASSERT_TRUE (sections.contains (".text")) << binary.getFullPathName();
+
+        for (const auto* unwanted : { ".symtab", ".debug_", ".comment" })
+            EXPECT_FALSE (sections.contains (unwanted)) << binary.getFullPathName() << " has " << unwanted;
+    }
+}
+
+TEST_F (PackageContents, ShipsTheRepositoryManualPageCompletionAndTheBuiltBundleManifest)
+{
+    EXPECT_EQ (gunzip (unpacked.path ("usr/share/man/man1/quorby-render.1.gz")),
+               sourceFile ("docs/quorby-render.1").loadFileAsString());
+    EXPECT_EQ (unpacked.path ("usr/share/bash-completion/completions/quorby-render").loadFileAsString(),
+               sourceFile ("packaging/quorby-render.bash-completion").loadFileAsString());
+
+    const auto manifest = unpacked.path (bundleInPackage + "/Contents/Resources/moduleinfo.json");
+    EXPECT_TRUE (
+        manifest.hasIdenticalContentTo (juce::File (QUORBY_VST3_BUNDLE).getChildFile ("Contents/Resources/moduleinfo.json")));
+
+    const auto changelog = gunzip (unpacked.path ("usr/share/doc/tarnhollow-quorby/changelog.Debian.gz"));
+    EXPECT_TRUE (changelog.startsWith (juce::String ("tarnhollow-quorby (") + QUORBY_VERSION + "-1) ")) << changelog;
+}
+
+TEST_F (PackageContents, CopyrightNamesEveryLicenceAndGivesItsText)
+{
+    const auto text = unpacked.path ("usr/share/doc/tarnhollow-quorby/copyright").loadFileAsString();
+    ASSERT_TRUE (text.startsWith ("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+
+    // Paragraphs are separated by blank lines; a Files paragraph names its licence, a paragraph
+    // that starts with License: gives the licence's text.
+    std::map<juce::String, juce::String> licenceOfFiles;
+    std::map<juce::String, int> textLines;
+
+    for (const auto& paragraph : juce::StringArray::fromTokens (text.replace ("\n\n", "\x01"), "\x01", {}))
+    {
+        const auto lines = juce::StringArray::fromLines (paragraph.trim());
+        juce::String files, name;
+
+        for (const auto& line : lines)
+        {
+            if (line.startsWith ("Files: "))
+                files = line.fromFirstOccurrenceOf (": ", false, false);
+            else if (line.startsWith ("License: "))
+                name = line.fromFirstOccurrenceOf (": ", false, false);
+        }
+
+        if (files.isNotEmpty())
+            licenceOfFiles[files] = name;
+        else if (lines[0].startsWith ("License: "))
+            textLines[name] = lines.size() - 1;
+    }
+
+    const std::map<juce::String, juce::String> required {
+        { "*", "AGPL-3" },
+        { "deps/juce/*", "AGPL-3" },
+        { "deps/juce/modules/juce_audio_processors/format_types/VST3_SDK/*", "GPL-3" },
+        { "resources/JetBrainsMono-Medium.ttf", "OFL-1.1" },
+    };
+
+    for (const auto& [files, licence] : required)
+        EXPECT_EQ (licenceOfFiles[files], licence) << files;
+
+    for (const auto& [files, licence] : licenceOfFiles)
+        EXPECT_GE (textLines[licence], 2) << "no text for " << licence << " (" << files << ")";
+
+    // Debian's common-licenses folder has neither the AGPL nor the font licence: both are in full.
+    EXPECT_GE (textLines["AGPL-3"], 200);
+    EXPECT_GE (textLines["OFL-1.1"], 40);
+}
