@@ -58,7 +58,7 @@ TEST (Completion, OffersEveryLongOptionTheToolPrintsInItsHelp)
     for (const auto& option : printed)
         EXPECT_TRUE (! option.startsWith ("--") || offered.count (option) == 1) << option << " is not offered";
 
-    EXPECT_EQ (completions ({ "--plo" }), (std::set<juce::String> { "--plot-curves", "--plot-spectrum" }));
+    EXPECT_EQ (completions ({ "--plo" }), (std::set<juce::String> { "--plot-curves", "--plot-spectrum", "--plot-response" }));
 }
 
 TEST (Completion, OffersEveryParameterIdAfterSet)
