@@ -12,7 +12,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config dpkg-dev debian-archive-keyring
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
   libxcursor-dev libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev libflac-dev
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth gnuplot-nox
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth gnuplot-nox time
   lintian clang-format-22
 )
 

@@ -6,8 +6,10 @@
 #include <fcntl.h>
 #include <map>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
