@@ -50,20 +50,15 @@ TEST_P (RendersLikeTheBuild, ByteForByte)
     EXPECT_TRUE (fromPackage.hasIdenticalContentTo (fromBuild));
 }
 
-INSTANTIATE_TEST_SUITE_P (UnpackedPackage,
-                          RendersLikeTheBuild,
-                          testing::Values (Render { "Defaults", {} },
-                                           Render { "BlampFoldAt8xAsFloat",
-                                                    { "--set",
-                                                      "saturator=12",
-                                                      "--set",
-                                                      "saturationType=BLAMP fold",
-                                                      "--set",
-                                                      "oversampling=8x",
-                                                      "--set",
-                                                      "drywet=1",
-                                                      "--float" } }),
-                          [] (const auto& tested) { return std::string (tested.param.name); });
+INSTANTIATE_TEST_SUITE_P (
+    UnpackedPackage,
+    RendersLikeTheBuild,
+    testing::Values (
+        Render { "Defaults", {} },
+        // Odd host blocks, the dearest curve at the highest factor.
+        Render { "SineFoldAt8xInBlocksOf333AsFloat",
+                 { "--set", "saturationType=sine wavefolding", "--set", "oversampling=8x", "--block", "333", "--float" } }),
+    [] (const auto& tested) { return std::string (tested.param.name); });
 
 TEST_F (UnpackedPackageTest, PrintsItsVersionAndUsage)
 {
