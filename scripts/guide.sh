@@ -56,31 +56,47 @@ terminal="set terminal pngcairo size 900,%s font 'DejaVu Sans,10' linewidth 1.4;
 note "# Figures measured for the guide" "" \
      "Written by \`scripts/guide.sh\` on $(date -u +%Y-%m-%d) from the built plug-in; docs/guide.md quotes these." ""
 
+# --- The controls: what must leave the sound alone.
+through sine100.wav plain.wav
+through sine100.wav bypassed.wav --set bypass=on
+through sine100.wav unused.wav --set tiltEQ=12 --set presets=3
+difference() { "$guide" difference "$work/$1" "$work/$2" | measured "largest difference"; }
+note "## The controls" "" "A 100 Hz sine at -6 dBFS; the largest sample difference (0: unchanged)." "" \
+     "| setting | compared with | largest difference |" "|---|---|---|" \
+     "| Bypass on | the input | $(difference sine100.wav bypassed.wav) |" \
+     "| the host's bypass (in-process) | the input | $("$guide" host-bypass | measured "largest difference") |" \
+     "| TiltEQ 12, Presets \"Preset 4\" | the defaults | $(difference plain.wav unused.wav) |" ""
+
 # --- The six curves: transfer curve at three drives, spectrum of a 100 Hz sine at the defaults.
 host=("tanh" "atan" "cubic soft clipper" "triangle wavefolding" "sine wavefolding" "BLAMP fold")
 editor=("Soft Clip" "Warm Tube" "Medium Clip" "Edge Fold" "Soft fold" "Hard Fold")
 name=(soft-clip warm-tube medium-clip edge-fold soft-fold hard-fold)
-drives=(1 3 30)
 
 note "## The six curves" "" \
-     "Transfer curves: a ramp from -1 to +1 at 1x, Dry/Wet 1, Output 0.4. Turns: how often the output changes direction (a fold)." \
-     "Spectrum: a 100 Hz sine at -6 dBFS through the default settings; harmonic levels in dBFS." "" \
-     "| editor | host | range at drive 1 | range at drive 3 | range at drive 30 | turns at 1 / 3 / 30 | H1 | H2 | H3 | H4 | H5 |" \
-     "|---|---|---|---|---|---|---|---|---|---|---|"
+     "Transfer curves: a ramp from -1 to +1 at 1x, Dry/Wet 1; output range (lowest to highest) at three drives with Output 0.4, and at drive 3 with Output 0.1 and 0.6." \
+     "Turns: how often the output changes direction on the way (a fold), at drive 1 / 3 / 30." \
+     "Spectrum: a 100 Hz sine at -6 dBFS through the default settings; harmonic levels H1 to H5 in dBFS." "" \
+     "| editor | host | drive 1 | drive 3 | drive 30 | drive 3, Output 0.1 | drive 3, Output 0.6 | turns | H1 | H2 | H3 | H4 | H5 |" \
+     "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+
+# transfer TYPE DRIVE OUTPUT: renders the ramp, leaves transfer-TYPE-DRIVE-OUTPUT.dat.
+transfer() {
+  local data="$work/transfer-$1-$2-$3.dat"
+  through ramp.wav "ramp-$1-$2-$3.wav" --set saturationType="$1" --set saturator="$2" --set output="$3" \
+          --set oversampling=1x --set drywet=1
+  "$guide" transfer "$work/ramp-$1-$2-$3.wav" > "$data"
+}
+range() { measured "output range" < "$work/transfer-$1.dat" | awk '{print $1 " to " $2}'; }
+turns() { measured turns < "$work/transfer-$1.dat"; }
 
 for type in 0 1 2 3 4 5; do
-  ranges=() turns=()
-  for drive in "${drives[@]}"; do
-    through ramp.wav "ramp-$type-$drive.wav" --set saturationType="$type" --set saturator="$drive" \
-            --set oversampling=1x --set drywet=1
-    "$guide" transfer "$work/ramp-$type-$drive.wav" > "$work/transfer-$type-$drive.dat"
-    ranges+=("$(measured "output range" < "$work/transfer-$type-$drive.dat" | awk '{print $1 " to " $2}')")
-    turns+=("$(measured turns < "$work/transfer-$type-$drive.dat")")
+  for setting in "1 0.4" "3 0.4" "30 0.4" "3 0.1" "3 0.6"; do
+    transfer "$type" $setting
   done
   through sine100.wav "sine100-$type.wav" --set saturationType="$type"
   "$guide" spectrum "$work/sine100-$type.wav" > "$work/spectrum-$type.dat"
   harmonics=$("$guide" harmonics "$work/sine100-$type.wav" 100 5 | awk '{printf "| %.1f ", $3}')
-  note "| ${editor[$type]} | ${host[$type]} | ${ranges[0]} | ${ranges[1]} | ${ranges[2]} | ${turns[0]} / ${turns[1]} / ${turns[2]} $harmonics|"
+  note "| ${editor[$type]} | ${host[$type]} | $(range $type-1-0.4) | $(range $type-3-0.4) | $(range $type-30-0.4) | $(range $type-3-0.1) | $(range $type-3-0.6) | $(turns $type-1-0.4) / $(turns $type-3-0.4) / $(turns $type-30-0.4) $harmonics|"
 
   plot <<EOF
 $(printf "$terminal" 330)
@@ -89,9 +105,9 @@ set multiplot layout 1,2 title '${editor[$type]} (host: ${host[$type]})' font ',
 set xlabel 'input (full scale = 1)'; set ylabel 'output (full scale = 1)'
 set xrange [-1:1]; set yrange [-1.5:1.5]; set key top left box opaque
 set title 'transfer curve, Output 0.4'
-plot '$work/transfer-$type-1.dat' w l lw 1.5 lc rgb '#8c6bb1' t 'drive 1', \
-     '$work/transfer-$type-3.dat' w l lw 2 lc rgb '#2b8cbe' t 'drive 3 (default)', \
-     '$work/transfer-$type-30.dat' w l lw 1.5 lc rgb '#e34a33' t 'drive 30'
+plot '$work/transfer-$type-1-0.4.dat' w l lw 1.5 lc rgb '#8c6bb1' t 'drive 1', \
+     '$work/transfer-$type-3-0.4.dat' w l lw 2 lc rgb '#2b8cbe' t 'drive 3 (default)', \
+     '$work/transfer-$type-30-0.4.dat' w l lw 1.5 lc rgb '#e34a33' t 'drive 30'
 set title '100 Hz sine at -6 dBFS, default settings'
 set logscale x; set xrange [50:24000]; set yrange [-140:0]; unset key
 set xlabel 'frequency (Hz)'; set ylabel 'level (dBFS)'
@@ -99,6 +115,8 @@ plot '$work/spectrum-$type.dat' w l lc rgb '#2b8cbe'
 unset multiplot
 EOF
 done
+
+note "" "Medium Clip at drive 3, Output 0.1 against Output 0.6: largest difference $(difference ramp-2-3-0.1.wav ramp-2-3-0.6.wav)."
 
 # --- Oversampling: what a 7 kHz sine at drive 30 leaves between its harmonics, per factor.
 factors=(1x 2x 4x 8x)
@@ -153,15 +171,24 @@ awk -F, '/^"processBlock/ {
 note "" "## Mixing and latency" "" \
      "Response at the default settings (Dry/Wet 0.5, drive 3, Output 0.4, Soft Clip) to a -60 dBFS impulse; notches deeper than -10 dB." \
      "Wet delay: where the impulse's response peaks at Dry/Wet 1." "" \
-     "| factor | gain at 1 kHz (dB) | notches (Hz at dB) | wet peak after (samples) |" "|---|---|---|---|"
+     "| factor | gain at 1 kHz (dB) | first 3 dB below the 100 Hz gain (Hz) | lowest gain 1-16 kHz (Hz at dB) | notches 1-20 kHz (Hz at dB) | notches at Dry/Wet 1 | wet peak after (samples) |" \
+     "|---|---|---|---|---|---|---|"
+notches() {
+  "$guide" notch "$work/$1" 1000 20000 | measured notch | awk '{printf "%s%.0f at %.1f", (NR > 1 ? ", " : ""), $1, $2}'
+}
 for factor in "${factors[@]}"; do
   through impulse.wav "impulse-$factor.wav" --set oversampling="$factor"
   through impulse.wav "impulse-wet-$factor.wav" --set oversampling="$factor" --set drywet=1
   "$guide" response "$work/impulse-$factor.wav" > "$work/response-$factor.dat"
   at1k=$(awk '$1 >= 1000 { print $2; exit }' "$work/response-$factor.dat")
-  notches=$("$guide" notch "$work/impulse-$factor.wav" 1000 24000 | measured notch | awk '{printf "%s%.0f at %.1f", (NR > 1 ? ", " : ""), $1, $2}')
+  deepest=$(awk '$1 >= 1000 && $1 <= 16000 && (lowest == "" || $2 < lowest) { lowest = $2; at = $1 } END { printf "%.0f at %.1f", at, lowest }' \
+            "$work/response-$factor.dat")
+  down3=$(awk '$1 >= 100 && bass == "" { bass = $2 } bass != "" && $2 < bass - 3 { printf "%.0f", $1; exit }' \
+          "$work/response-$factor.dat")
+  notches=$(notches "impulse-$factor.wav")
+  wet_notches=$(notches "impulse-wet-$factor.wav")
   delay=$("$guide" delay "$work/impulse-wet-$factor.wav" | measured "wet peak after")
-  note "| $factor | $at1k | ${notches:-none} | $delay |"
+  note "| $factor | $at1k | ${down3:-none} | $deepest | ${notches:-none} | ${wet_notches:-none} | $delay |"
 done
 note "" "Reported latency: $("$guide" latency | measured "reported latency") samples."
 

@@ -30,6 +30,7 @@ MagnitudeResponse responseAt (float oversamplingIndex, float dryWet)
 struct NotchCase
 {
     float oversamplingIndex;
+    double threeDbDownKilohertz;         // where the response first falls 3 dB below its 100 Hz gain
     std::vector<double> quotedKilohertz; // every notch below 16 kHz, from the lowest up
 };
 
@@ -37,17 +38,23 @@ constexpr double notchDepthDb = -20.0, depthTolerance = 1.0, frequencyTolerance 
 } // namespace
 
 // "Mixing": at the default settings the mix combs the treble at 2x and above, 20 dB deep; 1x has
-// no notch deeper than 10 dB. Frequencies within 2 %, depths within 1 dB.
+// no notch deeper than 10 dB. Frequencies (of the notches and of the first 3 dB of loss) within 2 %,
+// depths within 1 dB.
 TEST (GuideFigures, NotchesAtTheDefaultSettings)
 {
-    const std::vector<NotchCase> cases {
-        { 0.0f, {} }, { 1.0f, { 5.7, 15.0 } }, { 2.0f, { 4.0, 11.7 } }, { 3.0f, { 4.0, 11.3 } }
+    const NotchCase cases[] = {
+        { 0.0f, 17.1, {} }, { 1.0f, 2.9, { 5.7, 15.0 } }, { 2.0f, 2.0, { 4.0, 11.7 } }, { 3.0f, 2.0, { 4.0, 11.3 } }
     };
 
     for (const auto& expected : cases)
     {
         SCOPED_TRACE ("factor index " + std::to_string (expected.oversamplingIndex));
-        const auto notches = responseAt (expected.oversamplingIndex, 0.5f).notches (1000.0, 16000.0, -10.0);
+        const auto response = responseAt (expected.oversamplingIndex, 0.5f);
+        const auto threeDbDown = response.gainDb (100.0) - 3.0, edge = expected.threeDbDownKilohertz * 1000.0;
+        EXPECT_GT (response.gainDb (edge * (1.0 - frequencyTolerance)), threeDbDown);
+        EXPECT_LT (response.gainDb (edge * (1.0 + frequencyTolerance)), threeDbDown);
+
+        const auto notches = response.notches (1000.0, 16000.0, -10.0);
         ASSERT_EQ (notches.size(), expected.quotedKilohertz.size());
 
         for (size_t i = 0; i < notches.size(); ++i)
@@ -129,32 +136,62 @@ TEST (GuideFigures, BlockAfterAChangeOfCurve)
 
 // "The six curves": the output ranges and folds the guide's one-line descriptions rest on, for a
 // ramp from -1 to +1 at 1x and full wet (within 0.01).
-TEST (GuideFigures, CurveRangesAtThreeDrives)
+TEST (GuideFigures, CurveRanges)
 {
     struct Case
     {
-        float type, drive, lowest, highest;
+        float type, drive, output, lowest, highest;
     };
 
     const Case cases[] = {
-        { 0, 30, -0.548f, 0.548f },                             // tanh goes past the Output level at high drive
-        { 1, 3, -0.652f, 0.652f },  { 1, 30, -1.441f, 1.441f }, // atan goes past full scale
-        { 2, 1, -0.667f, 0.667f },  { 2, 30, -0.245f, 0.245f }, // cubic ignores Output
-        { 3, 1, -1.0f, 1.0f },      { 3, 30, -0.25f, 0.25f },
-        { 4, 30, -0.588f, 0.588f }, { 5, 3, -1.239f, 0.738f }, // BLAMP is lopsided
+        { 0, 30, 0.4f, -0.548f, 0.548f },                                   // tanh goes past the Output level at high drive
+        { 1, 3, 0.4f, -0.652f, 0.652f },  { 1, 30, 0.4f, -1.441f, 1.441f }, // atan goes past full scale
+        { 2, 1, 0.4f, -0.667f, 0.667f },  { 2, 30, 0.4f, -0.245f, 0.245f }, { 2, 3, 0.1f, -0.664f, 0.664f },
+        { 3, 1, 0.4f, -1.0f, 1.0f },      { 3, 30, 0.4f, -0.25f, 0.25f },   { 4, 30, 0.4f, -0.588f, 0.588f },
+        { 4, 3, 0.6f, -0.809f, 0.809f },  { 5, 3, 0.4f, -1.239f, 0.738f }, // BLAMP is lopsided
     };
 
     for (const auto& expected : cases)
     {
+        SCOPED_TRACE ("type " + std::to_string (expected.type) + ", drive " + std::to_string (expected.drive) + ", output " +
+                      std::to_string (expected.output));
         ProcessorRun run;
         run.set ("oversampling", 0.0f);
         run.set ("drywet", 1.0f);
         run.set ("saturationType", expected.type);
         run.set ("saturator", expected.drive);
+        run.set ("output", expected.output);
         const auto output = fromSettle (run.process (testSignals::ramp()));
         const auto [lowest, highest] = std::minmax_element (output.begin(), output.end());
 
-        EXPECT_NEAR (*lowest, expected.lowest, 0.01f) << "type " << expected.type << ", drive " << expected.drive;
-        EXPECT_NEAR (*highest, expected.highest, 0.01f) << "type " << expected.type << ", drive " << expected.drive;
+        EXPECT_NEAR (*lowest, expected.lowest, 0.01f);
+        EXPECT_NEAR (*highest, expected.highest, 0.01f);
+    }
+}
+
+// "The six curves": Output leaves Medium Clip alone, and only Hard Fold adds even harmonics
+// (H2 of a 100 Hz sine at the defaults, within 1 dB; below -120 dBFS for the others).
+TEST (GuideFigures, MediumClipIgnoresOutputAndHardFoldAddsEvenHarmonics)
+{
+    const auto mediumClipAt = [] (float output)
+    {
+        ProcessorRun run;
+        run.set ("saturationType", 2.0f);
+        run.set ("output", output);
+        return run.process (testSignals::sine (100.0, 0.5f, 0.5));
+    };
+    EXPECT_EQ (mediumClipAt (0.1f), mediumClipAt (0.6f));
+
+    for (auto type = 0.0f; type < 6.0f; type += 1.0f)
+    {
+        ProcessorRun run;
+        run.set ("saturationType", type);
+        const AveragedSpectrum spectrum (fromSettle (run.process (testSignals::sine (100.0, 0.5f, 1.5))),
+                                         testSignals::sampleRate);
+
+        if (type == 5.0f)
+            EXPECT_NEAR (spectrum.peakLevelDb (200.0), -16.9, 1.0);
+        else
+            EXPECT_LT (spectrum.peakLevelDb (200.0), -120.0) << "type " << type;
     }
 }

@@ -5,7 +5,9 @@
 //   quorby-guide harmonics RENDERED.wav FUNDAMENTAL COUNT
 //   quorby-guide aliasing RENDERED.wav FUNDAMENTAL
 //   quorby-guide notch RENDERED.wav FROM_HZ TO_HZ
+//   quorby-guide difference A.wav B.wav
 //   quorby-guide switch DRY_WET      (in-process: a change of curve during a sine)
+//   quorby-guide host-bypass         (in-process: a sine while the host bypasses the plug-in)
 //   quorby-guide latency             (in-process: the latency the plug-in reports)
 #include "AveragedSpectrum.h"
 #include "MagnitudeResponse.h"
@@ -16,6 +18,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 
 namespace
@@ -30,14 +33,38 @@ std::vector<float> fromSettle (const std::vector<float>& samples)
     return { samples.begin() + testSignals::settle, samples.end() };
 }
 
-std::vector<float> rendered (const Arguments& args)
+std::vector<float> rendered (const Arguments& args, int index = 1)
 {
-    const auto samples = monoWav::read (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
+    const auto samples = monoWav::read (juce::File::getCurrentWorkingDirectory().getChildFile (args[index]));
 
     if (! samples)
-        throw std::runtime_error ("cannot read " + args[1].toStdString());
+        throw std::runtime_error ("cannot read " + args[index].toStdString());
 
     return *samples;
+}
+
+double largestDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size())
+        return std::numeric_limits<double>::infinity();
+
+    auto largest = 0.0;
+
+    for (size_t i = 0; i < a.size(); ++i)
+        largest = std::max (largest, std::abs ((double) a[i] - (double) b[i]));
+
+    return largest;
+}
+
+void printDifference (const Arguments& args)
+{
+    std::printf ("# largest difference %g\n", largestDifference (rendered (args, 1), rendered (args, 2)));
+}
+
+void printHostBypass (const Arguments&)
+{
+    const auto input = testSignals::sine (100.0, 0.5f, 0.5);
+    std::printf ("# largest difference %g\n", largestDifference (input, ProcessorRun().processBypassedByHost (input)));
 }
 
 double number (const Arguments& args, int index)
@@ -180,10 +207,12 @@ struct Command
 const std::map<juce::String, Command>& commands()
 {
     static const std::map<juce::String, Command> table {
-        { "signal", { 3, writeSignal } },       { "transfer", { 2, printTransfer } }, { "spectrum", { 2, printSpectrum } },
-        { "harmonics", { 4, printHarmonics } }, { "aliasing", { 3, printAliasing } }, { "response", { 2, printResponse } },
-        { "notch", { 4, printNotch } },         { "delay", { 2, printDelay } },       { "switch", { 2, printSwitch } },
-        { "latency", { 1, printLatency } },
+        { "signal", { 3, writeSignal } },         { "transfer", { 2, printTransfer } },
+        { "spectrum", { 2, printSpectrum } },     { "harmonics", { 4, printHarmonics } },
+        { "aliasing", { 3, printAliasing } },     { "response", { 2, printResponse } },
+        { "notch", { 4, printNotch } },           { "delay", { 2, printDelay } },
+        { "switch", { 2, printSwitch } },         { "latency", { 1, printLatency } },
+        { "difference", { 3, printDifference } }, { "host-bypass", { 1, printHostBypass } },
     };
     return table;
 }

@@ -12,11 +12,22 @@ void ProcessorRun::set (const juce::String& id, float plainValue)
 
 std::vector<float> ProcessorRun::process (const std::vector<float>& input)
 {
-    return processWithChange (input, -1, {}, 0.0f);
+    return run (input, -1, {}, 0.0f, false);
 }
 
 std::vector<float>
 ProcessorRun::processWithChange (const std::vector<float>& input, int changeBlock, const juce::String& id, float value)
+{
+    return run (input, changeBlock, id, value, false);
+}
+
+std::vector<float> ProcessorRun::processBypassedByHost (const std::vector<float>& input)
+{
+    return run (input, -1, {}, 0.0f, true);
+}
+
+std::vector<float>
+ProcessorRun::run (const std::vector<float>& input, int changeBlock, const juce::String& id, float value, bool bypassed)
 {
     if (! prepared)
         processor.prepareToPlay (testSignals::sampleRate, testSignals::blockSize);
@@ -38,7 +49,11 @@ ProcessorRun::processWithChange (const std::vector<float>& input, int changeBloc
         for (int c = 0; c < 2; ++c)
             view.copyFrom (c, 0, input.data() + start, count);
 
-        processor.processBlock (view, midi);
+        if (bypassed)
+            processor.processBlockBypassed (view, midi);
+        else
+            processor.processBlock (view, midi);
+
         std::copy_n (view.getReadPointer (0), count, output.begin() + start);
     }
 

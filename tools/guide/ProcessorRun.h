@@ -21,9 +21,14 @@ public:
     // As process(), with one setting changed at the start of a given block.
     std::vector<float> processWithChange (const std::vector<float>& input, int changeBlock, const juce::String& id, float value);
 
+    // As process(), but through the call a host makes while its own bypass is on.
+    std::vector<float> processBypassedByHost (const std::vector<float>& input);
+
     int reportedLatency() const { return processor.getLatencySamples(); }
 
 private:
+    std::vector<float> run (const std::vector<float>& input, int changeBlock, const juce::String& id, float value, bool bypassed);
+
     TarnhollowAudioProcessor processor;
     bool prepared = false;
 };
