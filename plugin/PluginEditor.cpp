@@ -35,6 +35,13 @@ TarnhollowAudioProcessorEditor::TarnhollowAudioProcessorEditor (TarnhollowAudioP
     addAndMakeVisible (oversamplingBox);
     addAndMakeVisible (knobRow);
 
+    // Repainting the knobs and the switch every 16 ms then copies what lies beneath them from one
+    // image instead of drawing it again.
+    for (auto* knob : { &saturationKnob, &outputKnob, &dryWetKnob })
+        knob->layOn (background);
+
+    bypassSwitch.layOn (background);
+
     // In place before the attachment, so the state it sets on creation moves the switch too.
     bypassSwitch.onStateChange = [this] { bypassSwitch.targetPosition = bypassSwitch.getToggleState() ? 1.0f : 0.0f; };
 

@@ -1,5 +1,6 @@
 #include "ToggleSwitch.h"
 
+#include "Background.h"
 #include "EmbeddedResources.h"
 
 namespace
@@ -30,9 +31,18 @@ void ToggleSwitch::resized()
     switchArea = bounds;
 }
 
+void ToggleSwitch::layOn (Background& surface)
+{
+    backdrop = &surface;
+    setOpaque (true);
+}
+
 void ToggleSwitch::paintButton (juce::Graphics& g, bool, bool)
 {
     // No hover or pressed look, and no text: the caption shows the name.
+    if (backdrop != nullptr)
+        backdrop->paintUnder (g, *this);
+
     const auto track = switchArea.toFloat();
     const auto h = track.getHeight();
 
@@ -47,5 +57,7 @@ void ToggleSwitch::timerCallback()
 {
     const auto next = position + (targetPosition - position) * 0.2f;
     position = std::abs (next - targetPosition) < 0.001f ? targetPosition : next;
-    repaint();
+
+    // The caption never changes: only the track and its thumb are redrawn.
+    repaint (switchArea);
 }

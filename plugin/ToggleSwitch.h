@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class Background;
+
 // An on/off button drawn as a pill with a sliding thumb under a caption. Its owner sets
 // targetPosition from the toggle state; the 16 ms timer slides the drawn position towards it.
 class ToggleSwitch final : public juce::Button, public juce::Timer
@@ -13,6 +15,10 @@ public:
     void resized() override;
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     void timerCallback() override;
+
+    // Makes the switch opaque, copying the surface beneath it before it draws itself, so that
+    // nothing behind it has to be painted when it repaints.
+    void layOn (Background& surface);
 
     float getPosition() const noexcept { return position; }
     juce::Rectangle<int> getSwitchArea() const noexcept { return switchArea; }
@@ -27,6 +33,7 @@ private:
     juce::Rectangle<int> switchArea;
     juce::Label label;
     juce::Typeface::Ptr typeface;
+    Background* backdrop = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToggleSwitch)
 };

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 using namespace quorby::test;
 
@@ -151,6 +152,81 @@ TEST_F (EditorFrames, MatchTheRecordedFramesAndEveryRepaintCoversWhatChanged)
                                         .getChildFile (juce::String ("quorby-") + moment.name + "-actual.png");
             writePng (frame, actualFile);
             ADD_FAILURE() << mismatch << " (this frame: " << actualFile.getFullPathName() << ")";
+        }
+    }
+}
+
+// At rest, a tick of every timer repaints the dots and the switch's track, and no text.
+TEST_F (EditorFrames, AnIdleTickRepaintsNoTextAndLittleElse)
+{
+    parts.tickAnimations (100);
+    OffscreenWindow window (*editor);
+    parts.tickAnimations();
+    const auto region = window.paintDirty();
+
+    auto& bypass = parts.bypass();
+    EXPECT_TRUE (region.containsRectangle (bypass.getSwitchArea() + parts.inEditor (bypass).getPosition()));
+
+    std::vector<juce::Component*> texts {
+        &parts.title(), bypass.getChildComponent (0), &parts.typeBox(), &parts.oversamplingBox()
+    };
+
+    for (auto* knob : { &parts.dryWet(), &parts.saturation(), &parts.output() })
+    {
+        texts.push_back (knob->getChildComponent (0));
+        texts.push_back (knob->getChildComponent (1));
+    }
+
+    for (auto* text : texts)
+        EXPECT_FALSE (region.intersectsRectangle (parts.inEditor (*text)))
+            << text->getName() << " " << parts.inEditor (*text).toString();
+
+    int pixels = 0;
+
+    for (const auto& area : region)
+        pixels += area.getWidth() * area.getHeight();
+
+    // The 100 x 30 track and the three dots with a pixel's margin (40 and 20 pixels wide, so at
+    // most 43 and 23 pixels square once widened to whole pixels).
+    EXPECT_LE (pixels, 100 * 30 + 43 * 43 + 2 * 23 * 23);
+}
+
+// A knob's repaints during a glide leave it exactly as a whole frame draws it, whether it draws
+// its own disc or has it drawn into a background it is laid on.
+TEST (Knob, RepaintsAllThatItsGlideChangesAloneOrLaidOnABackground)
+{
+    for (const bool laidOn : { false, true })
+    {
+        SCOPED_TRACE (laidOn ? "laid on a background" : "alone");
+        juce::Component host;
+        Background background;
+        const juce::String text ("0");
+        Knob knob ("Drive", text);
+        host.setSize (300, 300);
+
+        if (laidOn)
+        {
+            host.addAndMakeVisible (background);
+            background.setBounds (host.getLocalBounds());
+            knob.layOn (background);
+        }
+
+        host.addAndMakeVisible (knob);
+        knob.setBounds (51, 23, 200, 250);
+        host.setVisible (true);
+        EXPECT_EQ (knob.isOpaque(), laidOn);
+        OffscreenWindow window (host);
+
+        for (const auto value : { 9.0, 2.5, 7.0 })
+        {
+            knob.setValue (value, juce::sendNotificationSync);
+
+            for (int i = 0; i < 30; ++i)
+            {
+                tick (knob);
+                window.paintDirty();
+                ASSERT_EQ (differences (window.getImage(), snapshot (host)), "") << value << ", tick " << i + 1;
+            }
         }
     }
 }
