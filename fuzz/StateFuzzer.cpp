@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto before = values (p);
     const auto usable = [&]
     {
-        const auto xml = StateBlock::read (data, (int) size);
-        return xml != nullptr && xml->getTagName().equalsIgnoreCase ("PARAMETERS");
+        const auto tree = StateBlock::read (data, (int) size);
+        return tree.isValid() && tree.getType().toString().equalsIgnoreCase ("PARAMETERS");
     }();
 
     p.setStateInformation (data, (int) size);

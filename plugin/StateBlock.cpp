@@ -41,6 +41,29 @@ bool isWellFormedUtf8 (const char* text, int size) noexcept
     return true;
 }
 
+// XML allows an attribute name once per element. The framework's parser and its tree keep a
+// repeated one, and then their readers disagree: the state object would take the first "value"
+// while the saved document keeps the last, so saving and restoring would change the sound. Such
+// a document is not well-formed, and the block is unusable.
+bool repeatsAProperty (const juce::ValueTree& tree)
+{
+    std::vector<juce::Identifier> names;
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        names.push_back (tree.getPropertyName (i));
+
+    std::sort (names.begin(), names.end(), [] (const auto& a, const auto& b) { return a.toString() < b.toString(); });
+
+    if (std::adjacent_find (names.begin(), names.end()) != names.end())
+        return true;
+
+    for (const auto& child : tree)
+        if (repeatsAProperty (child))
+            return true;
+
+    return false;
+}
+
 double currentValue (juce::AudioProcessorValueTreeState& state, const juce::String& id)
 {
     return static_cast<double> (state.getRawParameterValue (id)->load());
@@ -53,7 +76,7 @@ void StateBlock::write (juce::AudioProcessorValueTreeState& state, juce::MemoryB
         juce::AudioProcessor::copyXmlToBinary (*xml, destination);
 }
 
-std::unique_ptr<juce::XmlElement> StateBlock::read (const void* data, int sizeInBytes)
+juce::ValueTree StateBlock::read (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356; // "VC2!"
 
@@ -74,17 +97,22 @@ std::unique_ptr<juce::XmlElement> StateBlock::read (const void* data, int sizeIn
     if (! isWellFormedUtf8 (text, textSize))
         return {};
 
-    return juce::parseXML (juce::String::fromUTF8 (text, textSize));
+    const auto document = juce::parseXML (juce::String::fromUTF8 (text, textSize));
+
+    if (document == nullptr)
+        return {};
+
+    auto tree = juce::ValueTree::fromXml (*document);
+    return repeatsAProperty (tree) ? juce::ValueTree() : tree;
 }
 
 void StateBlock::restore (juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes)
 {
-    const auto xml = read (data, sizeInBytes);
+    auto restored = read (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (state.state.getType().toString()))
+    if (! restored.isValid() || ! restored.getType().toString().equalsIgnoreCase (state.state.getType().toString()))
         return;
 
-    auto restored = juce::ValueTree::fromXml (*xml);
     std::vector<juce::String> missing;
 
     for (auto* parameter : state.processor.getParameters())

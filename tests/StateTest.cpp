@@ -147,6 +147,20 @@ TEST (State, UnusableBlocksChangeNothing)
         cases.push_back ({ "invalid UTF-8 in the document", out.getMemoryBlock() });
     }
 
+    // Found by fuzzing: a repeated attribute is not well-formed XML. The state object read the
+    // first "value" and the saved document kept the last, so a save and restore changed the sound.
+    cases.push_back (
+        { "repeated attribute", blockWith (document ("PARAMETERS", "<PARAM id=\"saturator\" value=\"9\" value=\"2\"/>")) });
+    cases.push_back ({ "repeated attribute on the root",
+                       blockWith ("<PARAMETERS a=\"1\" a=\"2\"><PARAM id=\"saturator\" value=\"9\"/></PARAMETERS>") });
+
+    // Found by fuzzing: a hexadecimal character reference cut off by the end of the text made the
+    // framework's parser read past the end (mended by a patch to the fetched JUCE).
+    {
+        const juce::String text = document ("PARAMETERS", "<PARAM id=\"saturator\" value=\"&#x31;&#x3132\"/>");
+        cases.push_back ({ "character reference cut by the length", blockWith (text, text.indexOf ("&#x3132") + 7) });
+    }
+
     for (const auto& c : cases)
     {
         TarnhollowAudioProcessor processor;
@@ -302,10 +316,9 @@ TEST (State, ValuesThatAreNoPlainNumberKeepTheChainFinite)
         EXPECT_TRUE (allFinite (buffer)) << c.id << "=" << c.value;
 
         const auto saved = StateBlock::read (save (processor).getData(), (int) save (processor).getSize());
-        ASSERT_NE (saved, nullptr);
-        const auto* child = saved->getChildByAttribute ("id", c.id);
-        ASSERT_NE (child, nullptr);
-        EXPECT_EQ ((float) child->getDoubleAttribute ("value"), expected) << c.id << "=" << c.value;
+        const auto child = saved.getChildWithProperty ("id", c.id);
+        ASSERT_TRUE (child.isValid());
+        EXPECT_EQ ((float) child.getProperty ("value"), expected) << c.id << "=" << c.value;
     }
 }
 
