@@ -75,9 +75,9 @@ name=(soft-clip warm-tube medium-clip edge-fold soft-fold hard-fold)
 note "## The six curves" "" \
      "Transfer curves: a ramp from -1 to +1 at 1x, Dry/Wet 1; output range (lowest to highest) at three drives with Output 0.4, and at drive 3 with Output 0.1 and 0.6." \
      "Turns: how often the output changes direction on the way (a fold), at drive 1 / 3 / 30." \
-     "Spectrum: a 100 Hz sine at -6 dBFS through the default settings; harmonic levels H1 to H5 in dBFS." "" \
-     "| editor | host | drive 1 | drive 3 | drive 30 | drive 3, Output 0.1 | drive 3, Output 0.6 | turns | H1 | H2 | H3 | H4 | H5 |" \
-     "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+     "Spectrum: a 100 Hz sine at -6 dBFS through the default settings; harmonic levels H1 to H5 in dBFS, and the output's mean (DC offset, full scale = 1)." "" \
+     "| editor | host | drive 1 | drive 3 | drive 30 | drive 3, Output 0.1 | drive 3, Output 0.6 | turns | H1 | H2 | H3 | H4 | H5 | DC offset |" \
+     "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 
 # transfer TYPE DRIVE OUTPUT: renders the ramp, leaves transfer-TYPE-DRIVE-OUTPUT.dat.
 transfer() {
@@ -95,8 +95,10 @@ for type in 0 1 2 3 4 5; do
   done
   through sine100.wav "sine100-$type.wav" --set saturationType="$type"
   "$guide" spectrum "$work/sine100-$type.wav" > "$work/spectrum-$type.dat"
-  harmonics=$("$guide" harmonics "$work/sine100-$type.wav" 100 5 | awk '{printf "| %.1f ", $3}')
-  note "| ${editor[$type]} | ${host[$type]} | $(range $type-1-0.4) | $(range $type-3-0.4) | $(range $type-30-0.4) | $(range $type-3-0.1) | $(range $type-3-0.6) | $(turns $type-1-0.4) / $(turns $type-3-0.4) / $(turns $type-30-0.4) $harmonics|"
+  "$guide" harmonics "$work/sine100-$type.wav" 100 5 > "$work/harmonics-$type.dat"
+  harmonics=$(awk '!/^#/ {printf "| %.1f ", $3}' "$work/harmonics-$type.dat")
+  offset=$(measured mean < "$work/harmonics-$type.dat")
+  note "| ${editor[$type]} | ${host[$type]} | $(range $type-1-0.4) | $(range $type-3-0.4) | $(range $type-30-0.4) | $(range $type-3-0.1) | $(range $type-3-0.6) | $(turns $type-1-0.4) / $(turns $type-3-0.4) / $(turns $type-30-0.4) $harmonics| $offset |"
 
   plot <<EOF
 $(printf "$terminal" 330)
@@ -170,9 +172,10 @@ awk -F, '/^"processBlock/ {
 # --- Mixing: the response at the default settings per factor, from a -60 dBFS impulse.
 note "" "## Mixing and latency" "" \
      "Response at the default settings (Dry/Wet 0.5, drive 3, Output 0.4, Soft Clip) to a -60 dBFS impulse; notches deeper than -10 dB." \
-     "Wet delay: where the impulse's response peaks at Dry/Wet 1." "" \
-     "| factor | gain at 1 kHz (dB) | first 3 dB below the 100 Hz gain (Hz) | lowest gain 1-16 kHz (Hz at dB) | notches 1-20 kHz (Hz at dB) | notches at Dry/Wet 1 | wet peak after (samples) |" \
-     "|---|---|---|---|---|---|---|"
+     "Wet delay: where the impulse's response peaks at Dry/Wet 1." \
+     "Host blend: the plug-in at Dry/Wet 1 plus the dry track at the same level, the dry track not delayed (the host adds no delay: the plug-in reports none) or delayed by the wet delay; the gain's range from 20 Hz to 16 kHz." "" \
+     "| factor | gain at 1 kHz (dB) | first 3 dB below the 100 Hz gain (Hz) | lowest gain 1-16 kHz (Hz at dB) | notches 1-20 kHz (Hz at dB) | notches at Dry/Wet 1 | wet peak after (samples) | host blend, dry not delayed (dB) | host blend, dry delayed (dB) |" \
+     "|---|---|---|---|---|---|---|---|---|"
 notches() {
   "$guide" notch "$work/$1" 1000 20000 | measured notch | awk '{printf "%s%.0f at %.1f", (NR > 1 ? ", " : ""), $1, $2}'
 }
@@ -188,7 +191,8 @@ for factor in "${factors[@]}"; do
   notches=$(notches "impulse-$factor.wav")
   wet_notches=$(notches "impulse-wet-$factor.wav")
   delay=$("$guide" delay "$work/impulse-wet-$factor.wav" | measured "wet peak after")
-  note "| $factor | $at1k | ${down3:-none} | $deepest | ${notches:-none} | ${wet_notches:-none} | $delay |"
+  blend() { "$guide" blend "$work/impulse-wet-$factor.wav" "$1" 1 | measured "blend gain" | awk '{print $1 " to " $2}'; }
+  note "| $factor | $at1k | ${down3:-none} | $deepest | ${notches:-none} | ${wet_notches:-none} | $delay | $(blend 0) | $(blend "$delay") |"
 done
 note "" "Reported latency: $("$guide" latency | measured "reported latency") samples."
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numeric>
 
 namespace
 {
@@ -18,13 +19,17 @@ std::vector<float> fromSettle (const std::vector<float>& samples)
     return { samples.begin() + testSignals::settle, samples.end() };
 }
 
-MagnitudeResponse responseAt (float oversamplingIndex, float dryWet)
+std::vector<float> impulseResponse (float oversamplingIndex, float dryWet)
 {
     ProcessorRun run;
     run.set ("oversampling", oversamplingIndex);
     run.set ("drywet", dryWet);
-    const auto output = run.process (testSignals::impulse (testSignals::settle + MagnitudeResponse::size));
-    return { fromSettle (output), testSignals::impulseLevel, testSignals::sampleRate };
+    return fromSettle (run.process (testSignals::impulse (testSignals::settle + MagnitudeResponse::size)));
+}
+
+MagnitudeResponse responseAt (float oversamplingIndex, float dryWet)
+{
+    return { impulseResponse (oversamplingIndex, dryWet), testSignals::impulseLevel, testSignals::sampleRate };
 }
 
 struct NotchCase
@@ -71,6 +76,31 @@ TEST (GuideFigures, FullWetHasNoNotch)
 {
     for (auto index = 0.0f; index < 4.0f; index += 1.0f)
         EXPECT_TRUE (responseAt (index, 1.0f).notches (1000.0, 16000.0, -10.0).empty()) << "factor index " << index;
+}
+
+// "Mixing": blended in the host at equal levels, the plug-in at full wet combs the treble just as
+// the mix does, unless the dry track is delayed by the wet delay; then the response from 20 Hz to
+// 16 kHz varies by no more than the quoted spread. Depths and spreads within 0.2 dB.
+TEST (GuideFigures, HostBlendIsFlatOnlyWithTheDryTrackDelayed)
+{
+    const std::array<size_t, 3> wetDelay { 5, 6, 7 };
+    const std::array<double, 3> quotedSpreadDb { 0.6, 0.8, 1.0 };
+
+    for (size_t i = 0; i < wetDelay.size(); ++i)
+    {
+        SCOPED_TRACE ("factor index " + std::to_string (i + 1));
+        const auto wet = impulseResponse ((float) (i + 1), 1.0f);
+        const auto blend = [&] (size_t dryDelay)
+        {
+            auto response = wet;
+            response[dryDelay] += testSignals::impulseLevel;
+            return MagnitudeResponse (response, testSignals::impulseLevel, testSignals::sampleRate).gainRange (20.0, 16000.0);
+        };
+
+        EXPECT_NEAR (blend (0).first, -14.0, 0.2);
+        const auto [lowest, highest] = blend (wetDelay[i]);
+        EXPECT_NEAR (highest - lowest, quotedSpreadDb[i], 0.2);
+    }
 }
 
 // "Oversampling": what a 7 kHz sine at drive 30 leaves between its harmonics, within 1.5 dB.
@@ -169,8 +199,8 @@ TEST (GuideFigures, CurveRanges)
     }
 }
 
-// "The six curves": Output leaves Medium Clip alone, and only Hard Fold adds even harmonics
-// (H2 of a 100 Hz sine at the defaults, within 1 dB; below -120 dBFS for the others).
+// "The six curves": Output leaves Medium Clip alone, and only Hard Fold adds even harmonics and a
+// DC offset (a 100 Hz sine at the defaults: H2 within 1 dB, offset within 0.01 of full scale).
 TEST (GuideFigures, MediumClipIgnoresOutputAndHardFoldAddsEvenHarmonics)
 {
     const auto mediumClipAt = [] (float output)
@@ -184,14 +214,19 @@ TEST (GuideFigures, MediumClipIgnoresOutputAndHardFoldAddsEvenHarmonics)
 
     for (auto type = 0.0f; type < 6.0f; type += 1.0f)
     {
+        SCOPED_TRACE ("type " + std::to_string (type));
         ProcessorRun run;
         run.set ("saturationType", type);
-        const AveragedSpectrum spectrum (fromSettle (run.process (testSignals::sine (100.0, 0.5f, 1.5))),
-                                         testSignals::sampleRate);
+        const auto output = fromSettle (run.process (testSignals::sine (100.0, 0.5f, 1.5)));
+        const AveragedSpectrum spectrum (output, testSignals::sampleRate);
+        const auto mean = std::accumulate (output.begin(), output.end(), 0.0) / (double) output.size();
+        const auto hardFold = type == 5.0f;
 
-        if (type == 5.0f)
+        if (hardFold)
             EXPECT_NEAR (spectrum.peakLevelDb (200.0), -16.9, 1.0);
         else
-            EXPECT_LT (spectrum.peakLevelDb (200.0), -120.0) << "type " << type;
+            EXPECT_LT (spectrum.peakLevelDb (200.0), -120.0);
+
+        EXPECT_NEAR (mean, hardFold ? -0.125 : 0.0, 0.01);
     }
 }

@@ -5,6 +5,7 @@
 //   quorby-guide harmonics RENDERED.wav FUNDAMENTAL COUNT
 //   quorby-guide aliasing RENDERED.wav FUNDAMENTAL
 //   quorby-guide notch RENDERED.wav FROM_HZ TO_HZ
+//   quorby-guide blend RENDERED_WET.wav DELAY DRY_LEVEL   (a host blend of a wet impulse render)
 //   quorby-guide difference A.wav B.wav
 //   quorby-guide switch DRY_WET      (in-process: a change of curve during a sine)
 //   quorby-guide host-bypass         (in-process: a sine while the host bypasses the plug-in)
@@ -141,6 +142,14 @@ void printHarmonics (const Arguments& args)
 
     for (int k = 1; k <= (int) number (args, 3); ++k)
         std::printf ("%d %.1f %.2f\n", k, k * fundamental, spectrum.peakLevelDb (k * fundamental));
+
+    const auto samples = fromSettle (rendered (args));
+    auto sum = 0.0;
+
+    for (const auto sample : samples)
+        sum += (double) sample;
+
+    std::printf ("# mean (DC offset) %.4f\n", samples.empty() ? 0.0 : sum / (double) samples.size());
 }
 
 void printAliasing (const Arguments& args)
@@ -167,6 +176,22 @@ void printNotch (const Arguments& args)
 {
     for (const auto& notch : responseOf (args).notches (number (args, 2), number (args, 3), notchDepth))
         std::printf ("# notch (Hz, dB) %.0f %.1f\n", notch.frequency, notch.depthDb);
+}
+
+// The response of a host's parallel blend: the plug-in at full wet plus the dry track, delayed by
+// a number of samples (0: as the plug-in reports no latency, a host adds no delay itself).
+void printBlend (const Arguments& args)
+{
+    auto response = fromSettle (rendered (args));
+    const auto delay = (size_t) number (args, 2);
+    const auto dryLevel = (float) number (args, 3);
+
+    if (delay < response.size())
+        response[delay] += dryLevel * testSignals::impulseLevel;
+
+    const auto [lowest, highest] =
+        MagnitudeResponse (response, testSignals::impulseLevel, testSignals::sampleRate).gainRange (20.0, 16000.0);
+    std::printf ("# blend gain, lowest and highest up to sixteen kilohertz (dB) %.1f %.1f\n", lowest, highest);
 }
 
 void printDelay (const Arguments& args)
@@ -207,12 +232,19 @@ struct Command
 const std::map<juce::String, Command>& commands()
 {
     static const std::map<juce::String, Command> table {
-        { "signal", { 3, writeSignal } },         { "transfer", { 2, printTransfer } },
-        { "spectrum", { 2, printSpectrum } },     { "harmonics", { 4, printHarmonics } },
-        { "aliasing", { 3, printAliasing } },     { "response", { 2, printResponse } },
-        { "notch", { 4, printNotch } },           { "delay", { 2, printDelay } },
-        { "switch", { 2, printSwitch } },         { "latency", { 1, printLatency } },
-        { "difference", { 3, printDifference } }, { "host-bypass", { 1, printHostBypass } },
+        { "signal", { 3, writeSignal } },
+        { "transfer", { 2, printTransfer } },
+        { "spectrum", { 2, printSpectrum } },
+        { "harmonics", { 4, printHarmonics } },
+        { "aliasing", { 3, printAliasing } },
+        { "response", { 2, printResponse } },
+        { "notch", { 4, printNotch } },
+        { "delay", { 2, printDelay } },
+        { "switch", { 2, printSwitch } },
+        { "latency", { 1, printLatency } },
+        { "difference", { 3, printDifference } },
+        { "blend", { 4, printBlend } },
+        { "host-bypass", { 1, printHostBypass } },
     };
     return table;
 }

@@ -41,6 +41,14 @@ std::vector<MagnitudeResponse::Notch> MagnitudeResponse::notches (double from, d
     return found;
 }
 
+std::pair<double, double> MagnitudeResponse::gainRange (double from, double to) const
+{
+    const auto first = gains.begin() + std::clamp ((long) std::lround (from * size / rate), 0L, (long) gains.size() - 1);
+    const auto last = gains.begin() + std::clamp ((long) std::lround (to * size / rate), 0L, (long) gains.size() - 1);
+    const auto [lowest, highest] = std::minmax_element (first, last + 1);
+    return { *lowest, *highest };
+}
+
 std::vector<std::pair<double, double>> MagnitudeResponse::logSpaced (int points) const
 {
     std::vector<std::pair<double, double>> result;

@@ -23,6 +23,9 @@ public:
     // Every local minimum deeper than `belowDb` between two frequencies, from the lowest up.
     std::vector<Notch> notches (double from, double to, double belowDb) const;
 
+    // The lowest and the highest gain between two frequencies.
+    std::pair<double, double> gainRange (double from, double to) const;
+
     // Points log-spaced from 20 Hz to Nyquist, for a plot.
     std::vector<std::pair<double, double>> logSpaced (int points) const;
 
