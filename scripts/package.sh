@@ -147,6 +147,9 @@ mkdir -p "$stage"
 cp -a "$tree/usr/lib/vst3/TarnhollowQuorby.vst3" "$tree/usr/bin/quorby-render" "$stage/"
 install -m 0644 "$root/docs/quorby-render.1" "$root/README.md" "$root/LICENSE" "$root/resources/OFL-1.1.txt" "$stage/"
 install -m 0644 "$docs/copyright" "$stage/COPYRIGHT"
+# Outside Debian, the GPL and Apache texts that COPYRIGHT refers to must travel with the files.
+install -m 0644 /usr/share/common-licenses/GPL-3 "$stage/GPL-3.txt"
+install -m 0644 /usr/share/common-licenses/Apache-2.0 "$stage/Apache-2.0.txt"
 install -m 0644 "$root/packaging/quorby-render.bash-completion" "$stage/quorby-render.bash-completion"
 find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 archive="$out/$release.tar.gz"

@@ -24,6 +24,12 @@ struct Render
     juce::StringArray settings;
 };
 
+// Names the case in the test list instead of dumping its bytes.
+[[maybe_unused]] void PrintTo (const Render& render, std::ostream* stream)
+{
+    *stream << render.name;
+}
+
 struct RendersLikeTheBuild : UnpackedPackageTest, testing::WithParamInterface<Render>
 {
 };
