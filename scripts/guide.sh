@@ -76,8 +76,8 @@ note "## The six curves" "" \
      "Transfer curves: a ramp from -1 to +1 at 1x, Dry/Wet 1; output range (lowest to highest) at three drives with Output 0.4, and at drive 3 with Output 0.1 and 0.6." \
      "Turns: how often the output changes direction on the way (a fold), at drive 1 / 3 / 30." \
      "Spectrum: a 100 Hz sine at -6 dBFS through the default settings; harmonic levels H1 to H5 in dBFS, and the output's mean (DC offset, full scale = 1)." "" \
-     "| editor | host | drive 1 | drive 3 | drive 30 | drive 3, Output 0.1 | drive 3, Output 0.6 | turns | H1 | H2 | H3 | H4 | H5 | DC offset |" \
-     "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+     "| editor | host | drive 1 | drive 3 | drive 30 | drive 3, Output 0.1 | drive 3, Output 0.6 | Output 0.1 against 0.6: largest difference | turns | H1 | H2 | H3 | H4 | H5 | DC offset |" \
+     "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 
 # transfer TYPE DRIVE OUTPUT: renders the ramp, leaves transfer-TYPE-DRIVE-OUTPUT.dat.
 transfer() {
@@ -98,7 +98,7 @@ for type in 0 1 2 3 4 5; do
   "$guide" harmonics "$work/sine100-$type.wav" 100 5 > "$work/harmonics-$type.dat"
   harmonics=$(awk '!/^#/ {printf "| %.1f ", $3}' "$work/harmonics-$type.dat")
   offset=$(measured mean < "$work/harmonics-$type.dat")
-  note "| ${editor[$type]} | ${host[$type]} | $(range $type-1-0.4) | $(range $type-3-0.4) | $(range $type-30-0.4) | $(range $type-3-0.1) | $(range $type-3-0.6) | $(turns $type-1-0.4) / $(turns $type-3-0.4) / $(turns $type-30-0.4) $harmonics| $offset |"
+  note "| ${editor[$type]} | ${host[$type]} | $(range $type-1-0.4) | $(range $type-3-0.4) | $(range $type-30-0.4) | $(range $type-3-0.1) | $(range $type-3-0.6) | $(difference ramp-$type-3-0.1.wav ramp-$type-3-0.6.wav) | $(turns $type-1-0.4) / $(turns $type-3-0.4) / $(turns $type-30-0.4) $harmonics| $offset |"
 
   plot <<EOF
 $(printf "$terminal" 330)
@@ -117,8 +117,6 @@ plot '$work/spectrum-$type.dat' w l lc rgb '#2b8cbe'
 unset multiplot
 EOF
 done
-
-note "" "Medium Clip at drive 3, Output 0.1 against Output 0.6: largest difference $(difference ramp-2-3-0.1.wav ramp-2-3-0.6.wav)."
 
 # --- Oversampling: what a 7 kHz sine at drive 30 leaves between its harmonics, per factor.
 factors=(1x 2x 4x 8x)

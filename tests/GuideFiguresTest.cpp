@@ -173,12 +173,14 @@ TEST (GuideFigures, CurveRanges)
         float type, drive, output, lowest, highest;
     };
 
+    // The ranges the guide quotes, curve by curve.
     const Case cases[] = {
-        { 0, 30, 0.4f, -0.548f, 0.548f },                                   // tanh goes past the Output level at high drive
-        { 1, 3, 0.4f, -0.652f, 0.652f },  { 1, 30, 0.4f, -1.441f, 1.441f }, // atan goes past full scale
-        { 2, 1, 0.4f, -0.667f, 0.667f },  { 2, 30, 0.4f, -0.245f, 0.245f }, { 2, 3, 0.1f, -0.664f, 0.664f },
-        { 3, 1, 0.4f, -1.0f, 1.0f },      { 3, 30, 0.4f, -0.25f, 0.25f },   { 4, 30, 0.4f, -0.588f, 0.588f },
-        { 4, 3, 0.6f, -0.809f, 0.809f },  { 5, 3, 0.4f, -1.239f, 0.738f }, // BLAMP is lopsided
+        { 0, 3, 0.4f, -0.398f, 0.398f }, { 0, 30, 0.4f, -0.548f, 0.548f }, // past the Output level
+        { 1, 3, 0.1f, -0.189f, 0.189f }, { 1, 3, 0.6f, -0.853f, 0.853f },  { 1, 30, 0.4f, -1.441f, 1.441f },
+        { 2, 1, 0.4f, -0.667f, 0.667f }, { 2, 30, 0.4f, -0.245f, 0.245f }, { 3, 1, 0.4f, -1.0f, 1.0f },
+        { 3, 3, 0.1f, -0.948f, 0.948f }, { 3, 3, 0.6f, -0.948f, 0.948f },  { 3, 30, 0.4f, -0.25f, 0.25f },
+        { 4, 3, 0.1f, -0.156f, 0.156f }, { 4, 3, 0.6f, -0.809f, 0.809f },  { 4, 30, 0.4f, -0.588f, 0.588f },
+        { 5, 3, 0.4f, -1.239f, 0.738f }, // lopsided
     };
 
     for (const auto& expected : cases)
@@ -199,9 +201,10 @@ TEST (GuideFigures, CurveRanges)
     }
 }
 
-// "The six curves": Output leaves Medium Clip alone, and only Hard Fold adds even harmonics and a
-// DC offset (a 100 Hz sine at the defaults: H2 within 1 dB, offset within 0.01 of full scale).
-TEST (GuideFigures, MediumClipIgnoresOutputAndHardFoldAddsEvenHarmonics)
+// "The six curves": Output leaves Medium Clip alone; the harmonics of a 100 Hz sine at -6 dBFS
+// through the default settings (within 1 dB), of which only Hard Fold's include even ones, with a
+// DC offset (within 0.01 of full scale).
+TEST (GuideFigures, MediumClipIgnoresOutputAndHarmonicsAtTheDefaults)
 {
     const auto mediumClipAt = [] (float output)
     {
@@ -212,21 +215,30 @@ TEST (GuideFigures, MediumClipIgnoresOutputAndHardFoldAddsEvenHarmonics)
     };
     EXPECT_EQ (mediumClipAt (0.1f), mediumClipAt (0.6f));
 
-    for (auto type = 0.0f; type < 6.0f; type += 1.0f)
+    struct Case
     {
-        SCOPED_TRACE ("type " + std::to_string (type));
+        float type;
+        double secondDb, thirdDb, offset; // a second harmonic of 0 dB means none (below -120 dBFS)
+    };
+
+    const Case cases[] = { { 0, 0, -32.4, 0 }, { 1, 0, -53.7, 0 }, { 2, 0, -21.1, 0 },
+                           { 3, 0, -17.8, 0 }, { 4, 0, -22.7, 0 }, { 5, -16.9, -17.7, -0.125 } };
+
+    for (const auto& expected : cases)
+    {
+        SCOPED_TRACE ("type " + std::to_string (expected.type));
         ProcessorRun run;
-        run.set ("saturationType", type);
+        run.set ("saturationType", expected.type);
         const auto output = fromSettle (run.process (testSignals::sine (100.0, 0.5f, 1.5)));
         const AveragedSpectrum spectrum (output, testSignals::sampleRate);
         const auto mean = std::accumulate (output.begin(), output.end(), 0.0) / (double) output.size();
-        const auto hardFold = type == 5.0f;
 
-        if (hardFold)
-            EXPECT_NEAR (spectrum.peakLevelDb (200.0), -16.9, 1.0);
-        else
+        if (expected.secondDb == 0.0)
             EXPECT_LT (spectrum.peakLevelDb (200.0), -120.0);
+        else
+            EXPECT_NEAR (spectrum.peakLevelDb (200.0), expected.secondDb, 1.0);
 
-        EXPECT_NEAR (mean, hardFold ? -0.125 : 0.0, 0.01);
+        EXPECT_NEAR (spectrum.peakLevelDb (300.0), expected.thirdDb, 1.0);
+        EXPECT_NEAR (mean, expected.offset, 0.01);
     }
 }
