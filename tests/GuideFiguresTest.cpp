@@ -14,10 +14,7 @@
 
 namespace
 {
-std::vector<float> fromSettle (const std::vector<float>& samples)
-{
-    return { samples.begin() + testSignals::settle, samples.end() };
-}
+using testSignals::fromSettle;
 
 std::vector<float> impulseResponse (float oversamplingIndex, float dryWet)
 {

@@ -25,14 +25,7 @@
 namespace
 {
 using Arguments = juce::StringArray;
-
-std::vector<float> fromSettle (const std::vector<float>& samples)
-{
-    if (samples.size() <= (size_t) testSignals::settle)
-        return {};
-
-    return { samples.begin() + testSignals::settle, samples.end() };
-}
+using testSignals::fromSettle;
 
 std::vector<float> rendered (const Arguments& args, int index = 1)
 {

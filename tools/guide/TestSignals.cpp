@@ -25,6 +25,14 @@ std::vector<float> ramp()
     return samples;
 }
 
+std::vector<float> fromSettle (const std::vector<float>& rendered)
+{
+    if (rendered.size() <= (size_t) settle)
+        return {};
+
+    return { rendered.begin() + settle, rendered.end() };
+}
+
 std::vector<float> impulse (int length)
 {
     std::vector<float> samples ((size_t) length, 0.0f);

@@ -18,6 +18,9 @@ std::vector<float> sine (double frequency, float amplitude, double seconds);
 constexpr int rampLength = 48000;
 std::vector<float> ramp();
 
+// What a measurement reads of a rendered signal: everything from `settle` on.
+std::vector<float> fromSettle (const std::vector<float>& rendered);
+
 // One sample of `level` at `settle`, silence elsewhere.
 constexpr float impulseLevel = 1.0e-3f;
 std::vector<float> impulse (int length);
