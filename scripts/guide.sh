@@ -231,6 +231,20 @@ plot '$work/switch-full.dat' u 1:2 w l dt 2 lc rgb '#999999' t 'input', '' u 1:3
 unset multiplot
 EOF
 
+# --- The guide's three quorby-render recipes, run as written, so that they stay true.
+(
+  cd "$work"
+  mkdir stems processed warm
+  cp sine100.wav stems/bass.wav && cp sine7k.wav stems/keys.wav
+  cp sine100.wav bass.wav && cp sine100.wav take1.wav && cp sine7k.wav take2.wav
+  "$render" bass.wav bass-folded.wav --set saturationType="sine wavefolding" --set saturator=8 --set drywet=1
+  "$render" --out-dir processed -j 2 stems/*.wav --set saturator=6 --set oversampling=4x
+  "$render" take1.wav take1-warm.wav --set saturationType=atan --set saturator=12 --set drywet=1 \
+            --save-state warm.state
+  "$render" take2.wav take2-warm.wav --load-state warm.state
+  "$render" --out-dir warm --load-state warm.state stems/*.wav
+) > "$work/recipes.log" 2>&1 || { cat "$work/recipes.log" >&2; echo "guide: a recipe of section 6 failed" >&2; exit 1; }
+
 cp "$figures" "$out/figures.md"
 
 missing=0
