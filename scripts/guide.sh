@@ -46,7 +46,8 @@ through() { "$render" "$work/$1" "$work/$2" --float "${@:3}" >/dev/null; }
 measured() { sed -n "s/^# $1[^0-9-]* //p"; }
 note() { printf '%s\n' "$@" >> "$figures"; }
 plot() { gnuplot 2> "$work/gnuplot.log" || { cat "$work/gnuplot.log" >&2; exit 1; }; }
-terminal="set terminal pngcairo size 900,%s font 'DejaVu Sans,10' linewidth 1.4; set grid lc rgb '#dddddd'"
+# terminal HEIGHT: the gnuplot lines every picture starts with, README-wide.
+terminal() { echo "set terminal pngcairo size 900,$1 font 'DejaVu Sans,10' linewidth 1.4; set grid lc rgb '#dddddd'"; }
 
 "$guide" signal sine 100 0.5 1.5 "$work/sine100.wav"
 "$guide" signal sine 7000 0.5 2 "$work/sine7k.wav"
@@ -90,8 +91,8 @@ range() { measured "output range" < "$work/transfer-$1.dat" | awk '{print $1 " t
 turns() { measured turns < "$work/transfer-$1.dat"; }
 
 for type in 0 1 2 3 4 5; do
-  for setting in "1 0.4" "3 0.4" "30 0.4" "3 0.1" "3 0.6"; do
-    transfer "$type" $setting
+  for setting in 1:0.4 3:0.4 30:0.4 3:0.1 3:0.6; do
+    transfer "$type" "${setting%:*}" "${setting#*:}"
   done
   through sine100.wav "sine100-$type.wav" --set saturationType="$type"
   "$guide" spectrum "$work/sine100-$type.wav" > "$work/spectrum-$type.dat"
@@ -101,7 +102,7 @@ for type in 0 1 2 3 4 5; do
   note "| ${editor[$type]} | ${host[$type]} | $(range $type-1-0.4) | $(range $type-3-0.4) | $(range $type-30-0.4) | $(range $type-3-0.1) | $(range $type-3-0.6) | $(difference ramp-$type-3-0.1.wav ramp-$type-3-0.6.wav) | $(turns $type-1-0.4) / $(turns $type-3-0.4) / $(turns $type-30-0.4) $harmonics| $offset |"
 
   plot <<EOF
-$(printf "$terminal" 330)
+$(terminal 330)
 set output '$out/curve-${name[$type]}.png'
 set multiplot layout 1,2 title '${editor[$type]} (host: ${host[$type]})' font ',12'
 set xlabel 'input (full scale = 1)'; set ylabel 'output (full scale = 1)'
@@ -120,19 +121,19 @@ done
 
 # --- Oversampling: what a 7 kHz sine at drive 30 leaves between its harmonics, per factor.
 factors=(1x 2x 4x 8x)
+declare -A share
 note "" "## Oversampling" "" \
      "Aliasing: a 7 kHz sine at -6 dBFS, 48 kHz, Soft Clip (tanh), drive 30, Dry/Wet 1: energy away from 7, 14 and 21 kHz relative to the whole output." "" \
      "| factor | non-harmonic energy (dB) |" "|---|---|"
 for factor in "${factors[@]}"; do
   through sine7k.wav "alias-$factor.wav" --set oversampling="$factor" --set saturator=30 --set drywet=1
   "$guide" spectrum "$work/alias-$factor.wav" > "$work/alias-$factor.dat"
-  share=$("$guide" aliasing "$work/alias-$factor.wav" 7000 | measured "non-harmonic energy")
-  printf -v "share_$factor" '%s' "$share"
-  note "| $factor | $share |"
+  share[$factor]=$("$guide" aliasing "$work/alias-$factor.wav" 7000 | measured "non-harmonic energy")
+  note "| $factor | ${share[$factor]} |"
 done
 
 plot <<EOF
-$(printf "$terminal" 600)
+$(terminal 600)
 set output '$out/aliasing.png'
 set multiplot layout 2,2 title '7 kHz sine, drive 30, Soft Clip, Dry/Wet 1, at 48 kHz: harmonics (dashed) and aliases' font ',12'
 set xrange [0:24]; set yrange [-160:0]; set xtics 3; unset key
@@ -140,13 +141,13 @@ set xlabel 'frequency (kHz)'; set ylabel 'level (dBFS)'
 set arrow from 7,-160 to 7,0 nohead dt 2 lc rgb '#888888'
 set arrow from 14,-160 to 14,0 nohead dt 2 lc rgb '#888888'
 set arrow from 21,-160 to 21,0 nohead dt 2 lc rgb '#888888'
-set title '1x: non-harmonic energy $share_1x dB'
+set title '1x: non-harmonic energy ${share[1x]} dB'
 plot '$work/alias-1x.dat' u (\$1/1000):2 w l lc rgb '#e34a33'
-set title '2x: non-harmonic energy $share_2x dB'
+set title '2x: non-harmonic energy ${share[2x]} dB'
 plot '$work/alias-2x.dat' u (\$1/1000):2 w l lc rgb '#e34a33'
-set title '4x: non-harmonic energy $share_4x dB'
+set title '4x: non-harmonic energy ${share[4x]} dB'
 plot '$work/alias-4x.dat' u (\$1/1000):2 w l lc rgb '#e34a33'
-set title '8x: non-harmonic energy $share_8x dB'
+set title '8x: non-harmonic energy ${share[8x]} dB'
 plot '$work/alias-8x.dat' u (\$1/1000):2 w l lc rgb '#e34a33'
 unset multiplot
 EOF
@@ -198,7 +199,7 @@ if "$render" --help | grep -q -- --plot-response; then
   "$render" "$work/impulse.wav" "$work/response-render.wav" --plot-response "$out/response.png" >/dev/null
 else
   plot <<EOF
-$(printf "$terminal" 420)
+$(terminal 420)
 set output '$out/response.png'
 set title 'Response at the default settings (Dry/Wet 0.5), -60 dBFS impulse' font ',12'
 set logscale x; set xrange [20:24000]; set yrange [-30:6]; set key bottom left box opaque
@@ -217,7 +218,7 @@ note "" "## Switching" "" \
      "| 1 | $(measured "largest step" < "$work/switch-full.dat" | awk '{print $1 " | " $2}') |"
 
 plot <<EOF
-$(printf "$terminal" 520)
+$(terminal 520)
 set output '$out/switch.png'
 set multiplot layout 2,1 title 'Soft Clip to Hard Fold at 0 ms (220 Hz sine, 48 kHz, 512-sample blocks)' font ',12'
 set xrange [-5.3:16]; set yrange [-1.4:1.4]; set key outside right box
