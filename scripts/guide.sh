@@ -178,6 +178,8 @@ note "" "## Mixing and latency" "" \
 notches() {
   "$guide" notch "$work/$1" 1000 20000 | measured notch | awk '{printf "%s%.0f at %.1f", (NR > 1 ? ", " : ""), $1, $2}'
 }
+# blend FACTOR DELAY: the host blend's gain range, the dry track at unity delayed by DELAY samples.
+blend() { "$guide" blend "$work/impulse-wet-$1.wav" "$2" 1 | measured "blend gain" | awk '{print $1 " to " $2}'; }
 for factor in "${factors[@]}"; do
   through impulse.wav "impulse-$factor.wav" --set oversampling="$factor"
   through impulse.wav "impulse-wet-$factor.wav" --set oversampling="$factor" --set drywet=1
@@ -190,23 +192,12 @@ for factor in "${factors[@]}"; do
   notches=$(notches "impulse-$factor.wav")
   wet_notches=$(notches "impulse-wet-$factor.wav")
   delay=$("$guide" delay "$work/impulse-wet-$factor.wav" | measured "wet peak after")
-  blend() { "$guide" blend "$work/impulse-wet-$factor.wav" "$1" 1 | measured "blend gain" | awk '{print $1 " to " $2}'; }
-  note "| $factor | $at1k | ${down3:-none} | $deepest | ${notches:-none} | ${wet_notches:-none} | $delay | $(blend 0) | $(blend "$delay") |"
+  note "| $factor | $at1k | ${down3:-none} | $deepest | ${notches:-none} | ${wet_notches:-none} | $delay | $(blend "$factor" 0) | $(blend "$factor" "$delay") |"
 done
 note "" "Reported latency: $("$guide" latency | measured "reported latency") samples."
 
-if "$render" --help | grep -q -- --plot-response; then
-  "$render" "$work/impulse.wav" "$work/response-render.wav" --plot-response "$out/response.png" >/dev/null
-else
-  plot <<EOF
-$(terminal 420)
-set output '$out/response.png'
-set title 'Response at the default settings (Dry/Wet 0.5), -60 dBFS impulse' font ',12'
-set logscale x; set xrange [20:24000]; set yrange [-30:6]; set key bottom left box opaque
-set xlabel 'frequency (Hz)'; set ylabel 'gain (dB)'
-plot for [f in '1x 2x 4x 8x'] '$work/response-'.f.'.dat' w l lw 1.5 t f
-EOF
-fi
+# The response picture is the renderer's own, drawn the same way for every user.
+"$render" "$work/impulse.wav" "$work/response-render.wav" --plot-response "$out/response.png" >/dev/null
 
 # --- Switching: a change of curve while a sine plays, at two mixes.
 "$guide" switch 0.5 > "$work/switch-half.dat"
@@ -252,5 +243,6 @@ missing=0
 for picture in "${name[@]/#/curve-}" aliasing response switch; do
   [ -s "$out/$picture.png" ] || { echo "guide: $out/$picture.png was not produced" >&2; missing=1; }
 done
+[ -s "$out/figures.md" ] || { echo "guide: $out/figures.md was not written" >&2; missing=1; }
 [ "$missing" -eq 0 ] || exit 1
 echo "guide: pictures and figures written to $out"
