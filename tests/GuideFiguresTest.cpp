@@ -33,7 +33,7 @@ struct NotchCase
 {
     float oversamplingIndex;
     double threeDbDownKilohertz;         // where the response first falls 3 dB below its 100 Hz gain
-    std::vector<double> quotedKilohertz; // every notch below 16 kHz, from the lowest up
+    std::vector<double> quotedKilohertz; // every notch from 1 to 20 kHz, from the lowest up
 };
 
 constexpr double notchDepthDb = -20.0, depthTolerance = 1.0, frequencyTolerance = 0.02;
@@ -45,7 +45,7 @@ constexpr double notchDepthDb = -20.0, depthTolerance = 1.0, frequencyTolerance 
 TEST (GuideFigures, NotchesAtTheDefaultSettings)
 {
     const NotchCase cases[] = {
-        { 0.0f, 17.1, {} }, { 1.0f, 2.9, { 5.7, 15.0 } }, { 2.0f, 2.0, { 4.0, 11.7 } }, { 3.0f, 2.0, { 4.0, 11.3 } }
+        { 0.0f, 17.1, {} }, { 1.0f, 2.9, { 5.7, 15.0 } }, { 2.0f, 2.0, { 4.0, 11.7, 18.0 } }, { 3.0f, 2.0, { 4.0, 11.3, 17.3 } }
     };
 
     for (const auto& expected : cases)
@@ -56,7 +56,7 @@ TEST (GuideFigures, NotchesAtTheDefaultSettings)
         EXPECT_GT (response.gainDb (edge * (1.0 - frequencyTolerance)), threeDbDown);
         EXPECT_LT (response.gainDb (edge * (1.0 + frequencyTolerance)), threeDbDown);
 
-        const auto notches = response.notches (1000.0, 16000.0, -10.0);
+        const auto notches = response.notches (1000.0, 20000.0, -10.0);
         ASSERT_EQ (notches.size(), expected.quotedKilohertz.size());
 
         for (size_t i = 0; i < notches.size(); ++i)
@@ -72,7 +72,7 @@ TEST (GuideFigures, NotchesAtTheDefaultSettings)
 TEST (GuideFigures, FullWetHasNoNotch)
 {
     for (auto index = 0.0f; index < 4.0f; index += 1.0f)
-        EXPECT_TRUE (responseAt (index, 1.0f).notches (1000.0, 16000.0, -10.0).empty()) << "factor index " << index;
+        EXPECT_TRUE (responseAt (index, 1.0f).notches (1000.0, 20000.0, -10.0).empty()) << "factor index " << index;
 }
 
 // "Mixing": blended in the host at equal levels, the plug-in at full wet combs the treble just as
