@@ -14,7 +14,7 @@ using namespace quorby::test;
 
 namespace
 {
-const juce::File referenceDirectory = juce::File (__FILE__).getSiblingFile ("reference").getChildFile ("editor");
+const juce::File referenceDirectory = juce::File (QUORBY_SOURCE_DIR).getChildFile ("tests/reference/editor");
 
 bool recording()
 {
