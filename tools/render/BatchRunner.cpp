@@ -97,8 +97,8 @@ std::unique_ptr<BatchRunner::Running> BatchRunner::start (const RenderJob& job, 
     if (job.output.exists() && ! settings.force)
         return fail (job.output.getFullPathName() + " exists (use --force to replace it)");
 
-    auto created = OutputFile::create (
-        job.output, formats, reader.sampleRate, numChannels, settings.floatOutput ? 32 : (int) reader.bitsPerSample);
+    const auto bits = settings.floatOutput ? 32 : (int) reader.bitsPerSample;
+    auto created = OutputFile::create (job.output, formats, reader.sampleRate, numChannels, bits, reader.lengthInSamples);
 
     if (const auto* error = std::get_if<juce::String> (&created))
         return fail (*error);

@@ -16,8 +16,12 @@ OutputFile::~OutputFile()
     interruptCleanup::remove (cleanupSlot);
 }
 
-std::variant<std::unique_ptr<OutputFile>, juce::String> OutputFile::create (
-    const juce::File& destination, juce::AudioFormatManager& formats, double sampleRate, int numChannels, int bits)
+std::variant<std::unique_ptr<OutputFile>, juce::String> OutputFile::create (const juce::File& destination,
+                                                                            juce::AudioFormatManager& formats,
+                                                                            double sampleRate,
+                                                                            int numChannels,
+                                                                            int bits,
+                                                                            juce::int64 numSamples)
 {
     auto* format = formats.findFormatForFileExtension (destination.getFileExtension());
 
@@ -26,6 +30,12 @@ std::variant<std::unique_ptr<OutputFile>, juce::String> OutputFile::create (
 
     if (! format->getPossibleBitDepths().contains (bits))
         return format->getFormatName() + " cannot hold " + juce::String (bits) + "-bit samples";
+
+    // The AIFF writer keeps the data size in a signed 32-bit field; WAV turns into RF64 instead.
+    if (const auto bytes = numSamples * numChannels * (bits / 8);
+        dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr && bytes > std::numeric_limits<int>::max() - 65536)
+        return destination.getFileName() + " would hold " + juce::String (bytes / (1 << 20)) +
+               " MiB of samples, more than AIFF can (2 GiB); write .wav or .flac";
 
     const auto name =
         destination.getFileName() + ".quorby-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt());

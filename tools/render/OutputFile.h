@@ -12,8 +12,13 @@
 class OutputFile final
 {
 public:
-    static std::variant<std::unique_ptr<OutputFile>, juce::String>
-    create (const juce::File& destination, juce::AudioFormatManager& formats, double sampleRate, int numChannels, int bits);
+    // `numSamples` is the length to come, so that a format that cannot hold it is refused now.
+    static std::variant<std::unique_ptr<OutputFile>, juce::String> create (const juce::File& destination,
+                                                                           juce::AudioFormatManager& formats,
+                                                                           double sampleRate,
+                                                                           int numChannels,
+                                                                           int bits,
+                                                                           juce::int64 numSamples);
 
     ~OutputFile();
 

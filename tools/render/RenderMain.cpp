@@ -115,7 +115,8 @@ std::vector<RenderJob> planJobs (const RenderOptions& options, const juce::File&
 void writeDemo (const juce::File& file, int bits, juce::AudioFormatManager& formats)
 {
     const auto demo = demoSignal::make();
-    auto output = orFail (OutputFile::create (file, formats, demoSignal::sampleRate, demo.getNumChannels(), bits));
+    auto output =
+        orFail (OutputFile::create (file, formats, demoSignal::sampleRate, demo.getNumChannels(), bits, demo.getNumSamples()));
 
     if (! output->writer().writeFromAudioSampleBuffer (demo, 0, demo.getNumSamples()))
         throw Failure { "cannot write " + file.getFullPathName() };
