@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
+#include <numeric>
 #include <thread>
 
 namespace
@@ -154,8 +155,33 @@ JobOutcome BatchRunner::finish (Running& running)
     return outcome;
 }
 
+std::vector<double> BatchRunner::progressWeights (const std::vector<RenderJob>& jobs, bool measured) const
+{
+    // Each file weighs as much as it is long, read from its header; one that cannot be read
+    // fails at once and weighs nothing. Without a bar to draw, the headers are not opened twice.
+    std::vector<double> weights (jobs.size(), 1.0);
+
+    if (! measured)
+        return weights;
+
+    for (size_t i = 0; i < jobs.size(); ++i)
+    {
+        const auto opened = InputFile::open (jobs[i].input, formats);
+        const auto* input = std::get_if<std::unique_ptr<InputFile>> (&opened);
+        weights[i] = input != nullptr ? (double) (*input)->reader().lengthInSamples : 0.0;
+    }
+
+    if (std::accumulate (weights.begin(), weights.end(), 0.0) <= 0.0)
+        std::fill (weights.begin(), weights.end(), 1.0);
+
+    return weights;
+}
+
 std::vector<JobOutcome> BatchRunner::run (const std::vector<RenderJob>& jobs, ProgressBar& progress)
 {
+    const auto weights = progressWeights (jobs, progress.isVisible());
+    const auto totalWeight = std::accumulate (weights.begin(), weights.end(), 0.0);
+    auto finishedWeight = 0.0;
     std::vector<JobOutcome> outcomes (jobs.size());
     std::vector<std::unique_ptr<Running>> running;
     std::vector<Running*> done;
@@ -172,6 +198,7 @@ std::vector<JobOutcome> BatchRunner::run (const std::vector<RenderJob>& jobs, Pr
             progress.print (std::cerr, "quorby-render: " + outcome.line);
 
         outcomes[index] = std::move (outcome);
+        finishedWeight += weights[index];
         ++finishedCount;
     };
 
@@ -215,12 +242,12 @@ std::vector<JobOutcome> BatchRunner::run (const std::vector<RenderJob>& jobs, Pr
             running.erase (std::find_if (running.begin(), running.end(), [job] (const auto& r) { return r.get() == job; }));
         }
 
-        auto fraction = (double) finishedCount;
+        auto progressed = finishedWeight;
 
         for (const auto& job : running)
-            fraction += job->fractionDone();
+            progressed += weights[job->index] * job->fractionDone();
 
-        progress.show (fraction / (double) juce::jmax<size_t> (1, jobs.size()), finishedCount, (int) jobs.size());
+        progress.show (totalWeight > 0.0 ? progressed / totalWeight : 1.0, finishedCount, (int) jobs.size());
     }
 
     progress.clear();

@@ -49,6 +49,7 @@ public:
 private:
     struct Running;
 
+    std::vector<double> progressWeights (const std::vector<RenderJob>& jobs, bool measured) const;
     std::unique_ptr<Running> start (const RenderJob& job, JobOutcome& failure);
     JobOutcome finish (Running& running);
 

@@ -11,6 +11,8 @@ class ProgressBar final
 public:
     ProgressBar();
 
+    bool isVisible() const { return enabled; }
+
     void show (double fraction, int filesDone, int filesTotal);
     void print (std::ostream& stream, const juce::String& line);
     void clear();
