@@ -5,8 +5,8 @@
 class InputFile::WatchedStream final : public juce::InputStream
 {
 public:
-    explicit WatchedStream (std::unique_ptr<juce::InputStream> source) :
-        inner (std::move (source))
+    explicit WatchedStream (std::unique_ptr<juce::InputStream> fileStream) :
+        inner (std::move (fileStream))
     {
     }
 
