@@ -14,6 +14,8 @@ packages=(
   libxcursor-dev libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev libflac-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth gnuplot-nox time
   lintian clang-format-22
+  # The editor pixel tests draw the choice boxes in the system's default face.
+  fonts-dejavu-core fontconfig
 )
 
 die() { echo "setup: $*" >&2; exit 1; }
