@@ -13,7 +13,7 @@ public:
     static void restore (juce::AudioProcessorValueTreeState& state, const void* data, int sizeInBytes);
 
     // The document of a block as a tree, by the framework's binary-XML rules, or an invalid tree.
-    // Safe for any bytes, which the framework's own reader is not (see the definition).
+    // Safe for any bytes, which the framework's own reader is not: see BoundedXmlReader.
     static juce::ValueTree read (const void* data, int sizeInBytes);
 
     StateBlock() = delete;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs each libFuzzer target for the given number of seconds (default 60) in the address- and
 # undefined-behaviour-sanitizer tree, starting from the committed seeds (and, for the saved-state
-# target, its dictionary). Findings are written to fuzz/findings/; the run stops at the first.
+# target, its dictionary). The tree's coverage also tracks stack depth, so inputs that recurse
+# deeper count as new. Findings are written to fuzz/findings/; the run stops at the first.
 # Usage: scripts/fuzz.sh [SECONDS] [state|curve]   (default: both targets, one after the other)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -21,6 +22,8 @@ for name in state curve; do
   target=$([ $name = state ] && echo StateFuzzer || echo CurveFuzzer)
   extra=()
   [ -f "$root/fuzz/$name.dict" ] && extra+=(-dict="$root/fuzz/$name.dict")
+  # Saved states can be large and deeply nested: long inputs let the fuzzer build them.
+  [ $name = state ] && extra+=(-max_len=65536)
   corpus=$(mktemp -d)
   echo "== $target for $seconds s"
   "$dir/fuzz/quorby_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 "${extra[@]}" \

@@ -13,7 +13,7 @@ packages=(
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
   libxcursor-dev libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev libflac-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth gnuplot-nox time
-  lintian clang-format-22
+  lintian clang-format-22 mmdebstrap
   # The editor pixel tests draw the choice boxes in the system's default face.
   fonts-dejavu-core fontconfig
 )

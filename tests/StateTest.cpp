@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 using namespace quorby::test;
@@ -282,6 +283,8 @@ TEST (State, ValuesThatAreNoPlainNumberKeepTheChainFinite)
         { "output", "0.4000000059e+60000000059", maximum },
         { "drywet", "5e-99999999999999", 0.0f },
         { "drywet", "-2.5e+0000000000000000000000000000001", 0.0f },
+        { "drywet", "0e400", 0.0f },
+        { "output", "-0.0e+99999", 0.0f },
         { "oversampling", "INF", maximum },
         { "saturationType", "-Infinity", minimum },
         { "drywet", "abc", 0.0f },
@@ -367,8 +370,9 @@ TEST (State, FuzzFindingWithAHugeExponentRestores)
 }
 
 // The framework's number readers that restore goes through, as patched: exponents of any length
-// saturate like strtod's, and the most negative int reads without overflow (both used to be
-// undefined behaviour, reported by the sanitizer build).
+// saturate like strtod's, a zero mantissa is zero whatever its exponent, and the most negative
+// int reads without overflow (the first and last used to be undefined behaviour, reported by the
+// sanitizer build; the second read as infinity).
 TEST (State, NumberReadersSaturateInsteadOfOverflowing)
 {
     constexpr auto inf = std::numeric_limits<double>::infinity();
@@ -380,6 +384,9 @@ TEST (State, NumberReadersSaturateInsteadOfOverflowing)
         { "-3e-99999999999999999999", -0.0 },
         { "2.5e+0000000000000000000000000000001", 25.0 },
         { "1e308", 1e308 },
+        { "0e400", 0.0 },
+        { "-0.0e+99999", -0.0 },
+        { "000.000e-99999", 0.0 },
         { "nan", std::numeric_limits<double>::quiet_NaN() },
     };
 
@@ -394,4 +401,108 @@ TEST (State, NumberReadersSaturateInsteadOfOverflowing)
     EXPECT_EQ (juce::String ("-2147483648").getIntValue(), std::numeric_limits<int>::min());
     EXPECT_EQ (juce::String ("-9223372036854775808").getLargeIntValue(), std::numeric_limits<juce::int64>::min());
     EXPECT_EQ (juce::String ("-17").getIntValue(), -17);
+}
+
+namespace
+{
+// Runs `work` on a thread with a small stack: some hosts restore state on secondary threads,
+// whose default stack on some systems is 512 KB or less.
+void onSmallStack (std::function<void()> work)
+{
+    struct SmallStackThread final : juce::Thread
+    {
+        explicit SmallStackThread (std::function<void()> w) :
+            juce::Thread ("small stack", 256 * 1024),
+            work (std::move (w))
+        {
+        }
+        void run() override { work(); }
+        std::function<void()> work;
+    };
+
+    SmallStackThread thread (std::move (work));
+    ASSERT_TRUE (thread.startThread());
+    ASSERT_TRUE (thread.waitForThreadToExit (120000));
+}
+
+juce::String repeated (const juce::String& text, int times)
+{
+    juce::MemoryOutputStream out;
+
+    for (int i = 0; i < times; ++i)
+        out << text;
+
+    return out.toUTF8();
+}
+
+juce::String nested (int depth, bool closed = true)
+{
+    return repeated ("<a>", depth) + (closed ? repeated ("</a>", depth) : juce::String());
+}
+} // namespace
+
+// A block whose only fault is deep nesting used to overflow the stack of the thread restoring
+// it, and with it the host. Deeper than the reader's bound, anywhere in the document, it is
+// unusable; the instance keeps its values, processes finitely and saves as before.
+TEST (State, DeeplyNestedBlocksOnASmallStackChangeNothing)
+{
+    const juce::String param = "<PARAM id=\"saturator\" value=\"9\"/>";
+    const juce::String paramOpen = "<PARAM id=\"saturator\" value=\"9\">";
+
+    struct Case
+    {
+        juce::String name;
+        juce::MemoryBlock block;
+    };
+    std::vector<Case> cases;
+
+    for (const auto depth : { 32, 1000, 100000, 1000000 })
+    {
+        const auto where = " at depth " + juce::String (depth);
+        cases.push_back ({ "before the children" + where, blockWith (document ("PARAMETERS", nested (depth) + param)) });
+        cases.push_back (
+            { "inside a PARAM" + where, blockWith (document ("PARAMETERS", paramOpen + nested (depth) + "</PARAM>")) });
+        cases.push_back ({ "after the last PARAM" + where, blockWith (document ("PARAMETERS", param + nested (depth))) });
+        cases.push_back ({ "never closed" + where, blockWith (document ("PARAMETERS", param + nested (depth, false))) });
+    }
+
+    for (const auto& c : cases)
+    {
+        TarnhollowAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 256);
+        setNonDefaults (processor);
+        setPlain (processor, "bypass", 0.0f);
+        const auto before = rawValues (processor);
+        const auto savedBefore = save (processor);
+
+        onSmallStack ([&] { restore (processor, c.block); });
+
+        EXPECT_EQ (rawValues (processor), before) << c.name;
+        EXPECT_EQ (save (processor), savedBefore) << c.name;
+        auto buffer = makeSignal (2, 256);
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        EXPECT_TRUE (allFinite (buffer)) << c.name;
+    }
+}
+
+// Nesting within the bound, and documents that are large but shallow, restore as any other: in
+// time linear in their size (many siblings, a huge attribute value dense in references, which
+// the framework's parser used to read in quadratic time).
+TEST (State, LargeButShallowBlocksRestoreOnASmallStack)
+{
+    const juce::String param = "<PARAM id=\"saturator\" value=\"9\"/>";
+    const std::pair<juce::String, juce::String> cases[] = {
+        { "nested to the bound", nested (31) + param },
+        { "inside a PARAM to the bound", "<PARAM id=\"saturator\" value=\"9\">" + nested (30) + "</PARAM>" },
+        { "a million siblings", repeated ("<x/>", 1000000) + param },
+        { "a huge attribute", "<PARAM id=\"saturator\" value=\"9\" note=\"" + repeated ("&amp;&#x41;", 500000) + "\"/>" },
+    };
+
+    for (const auto& [name, children] : cases)
+    {
+        TarnhollowAudioProcessor processor;
+        onSmallStack ([&] { restore (processor, blockWith (document ("PARAMETERS", children))); });
+        EXPECT_EQ (raw (processor, "saturator"), 9.0f) << name;
+    }
 }

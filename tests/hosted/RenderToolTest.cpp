@@ -165,6 +165,65 @@ TEST_F (RenderToolTest, SavedStateReplaysTheSameRender)
     EXPECT_FALSE (identical (readWav (output), readWav (fresh)));
 }
 
+// A state file nested deeper than any saved state, in the host's document around the plug-in's
+// block or in the block itself, is refused with a plain message and exit status 1, never by a
+// signal: the nesting used to overflow the stack.
+TEST_F (RenderToolTest, DeeplyNestedStateFilesAreRefusedNotCrashedOn)
+{
+    const auto state = dir.getChildFile ("state.bin");
+    ASSERT_EQ (
+        runRender ({ input.getFullPathName(), output.getFullPathName(), "--save-state", state.getFullPathName() }).exitCode, 0);
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (state.loadFileAsData (saved));
+    const auto host = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (host, nullptr);
+
+    const auto deep = [] (const juce::String& inner)
+    {
+        juce::MemoryOutputStream text;
+
+        for (int i = 0; i < 200000; ++i)
+            text << "<a>";
+
+        text << inner;
+
+        for (int i = 0; i < 200000; ++i)
+            text << "</a>";
+
+        return text.toUTF8();
+    };
+    const auto asBlock = [] (const juce::String& text)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("VC2!", 4);
+        out.writeInt ((int) text.getNumBytesAsUTF8());
+        out << text;
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    };
+
+    auto deepComponent = *host;
+    deepComponent.getChildByName ("IComponent")
+        ->getFirstChildElement()
+        ->setText (asBlock ("<PARAMETERS>" + deep ({}) + "</PARAMETERS>").toBase64Encoding());
+
+    const std::pair<const char*, juce::MemoryBlock> files[] = {
+        { "host document", asBlock (deep (host->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()))) },
+        { "plug-in block", asBlock (deepComponent.toString (juce::XmlElement::TextFormat().singleLine())) },
+    };
+
+    for (const auto& [name, block] : files)
+    {
+        ASSERT_TRUE (state.replaceWithData (block.getData(), block.getSize()));
+        output.deleteFile();
+        const auto result =
+            runRender ({ input.getFullPathName(), output.getFullPathName(), "--load-state", state.getFullPathName() });
+        EXPECT_EQ (result.exitCode, 1) << name << ": " << result.output;
+        EXPECT_TRUE (result.output.contains ("rejects state file")) << name << ": " << result.output;
+        EXPECT_FALSE (output.exists()) << name;
+    }
+}
+
 TEST_F (RenderToolTest, MisuseEndsWithOneLineAndNoOutputFile)
 {
     const auto text = dir.getChildFile ("notes.wav");

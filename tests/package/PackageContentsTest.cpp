@@ -37,6 +37,18 @@ std::string canonical (const juce::String& path)
     return error ? std::string() : resolved.string();
 }
 
+// The libraries a binary names as needed ("libc.so.6", ...).
+std::set<juce::String> neededLibraries (const juce::File& binary)
+{
+    std::set<juce::String> names;
+
+    for (const auto& line : juce::StringArray::fromLines (run ({ "readelf", "-d", binary.getFullPathName() }).output))
+        if (line.contains ("(NEEDED)"))
+            names.insert (line.fromFirstOccurrenceOf ("[", false, false).upToFirstOccurrenceOf ("]", false, false));
+
+    return names;
+}
+
 // The libraries a binary names as needed, mapped to the packages that hold them on this machine.
 std::map<juce::String, juce::String> owningPackages (const juce::File& binary)
 {
@@ -143,7 +155,7 @@ TEST_F (PackageContents, DependsOnThePackageOfEveryLibraryTheBinariesNeedAndNoth
         for (const auto& [soname, owner] : owningPackages (binary))
             owners.insert (owner);
 
-    // Sanity: the binaries link the C++ run time and the system's FLAC, PNG and JPEG libraries.
+    // Sanity: the binaries link the C and C++ run times and the system's PNG and JPEG libraries.
     ASSERT_GE (owners.size(), 5u);
 
     std::set<juce::String> depends;
@@ -231,4 +243,61 @@ TEST_F (PackageContents, CopyrightNamesEveryLicenceAndGivesItsText)
     // Debian's common-licenses folder has neither the AGPL nor the font licence: both are in full.
     EXPECT_GE (textLines["AGPL-3"], 200);
     EXPECT_GE (textLines["OFL-1.1"], 40);
+}
+
+// Each library the binaries need keeps its name across releases and distributions, so one
+// package and one archive serve Debian 12 and 13 alike. The module needs no audio-file codec:
+// FLAC, whose library changed its name from release to release, is in quorby-render alone, and
+// linked in statically.
+TEST_F (PackageContents, BinariesNeedOnlyLibrariesWhoseNamesStayTheSame)
+{
+    const std::set<juce::String> runTimes { "libc.so.6", "libm.so.6", "libstdc++.so.6", "libgcc_s.so.1" };
+    // FreeType and Fontconfig for the editor's text, PNG and JPEG for its images, zlib for the
+    // framework's compressed streams.
+    const std::set<juce::String> graphics {
+        "libfreetype.so.6", "libfontconfig.so.1", "libpng16.so.16", "libjpeg.so.62", "libz.so.1"
+    };
+
+    for (const auto& binary : { unpacked.path (sharedObject), unpacked.renderTool() })
+    {
+        auto needed = neededLibraries (binary);
+        std::erase_if (needed, [] (const juce::String& name) { return name.startsWith ("ld-linux"); });
+        auto expected = runTimes;
+        expected.insert (graphics.begin(), graphics.end());
+        EXPECT_EQ (needed, expected) << binary.getFullPathName();
+    }
+}
+
+// The symbol versions the binaries need from the C library and the C++ run time are at most
+// what Debian 12 has (glibc 2.36, GCC 12's libstdc++), so they run there and on anything newer.
+TEST_F (PackageContents, BinariesNeedNoNewerRunTimesThanDebian12)
+{
+    const std::map<juce::String, std::vector<int>> newest {
+        { "GLIBC_", { 2, 36 } }, { "GLIBCXX_", { 3, 4, 30 } }, { "CXXABI_", { 1, 3, 13 } }, { "GCC_", { 12, 0, 0 } }
+    };
+
+    for (const auto& binary : { unpacked.path (sharedObject), unpacked.renderTool() })
+    {
+        const auto symbols = run ({ "objdump", "-T", binary.getFullPathName() }).output;
+        std::set<juce::String> seen;
+
+        for (const auto& line : juce::StringArray::fromLines (symbols))
+            for (const auto& [prefix, limit] : newest)
+                // "0000000000000000      DF *UND*  0000000000000000 (GLIBC_2.14) memcpy"
+                if (const auto at = line.indexOf ("(" + prefix); at >= 0)
+                {
+                    const auto version = line.substring (at + 1).upToFirstOccurrenceOf (")", false, false);
+                    std::vector<int> parts;
+
+                    for (const auto& part :
+                         juce::StringArray::fromTokens (version.fromFirstOccurrenceOf (prefix, false, false), ".", {}))
+                        parts.push_back (part.getIntValue());
+
+                    seen.insert (prefix);
+                    EXPECT_LE (parts, limit) << version << " in " << binary.getFullPathName();
+                }
+
+        EXPECT_TRUE (seen.count ("GLIBC_") == 1 && seen.count ("GLIBCXX_") == 1)
+            << "no versioned symbols read from " << binary.getFullPathName();
+    }
 }

@@ -1,5 +1,6 @@
 // The output that appears only when complete, and the formats' limits it checks up front.
 #include "OutputFile.h"
+#include "AudioFileFormats.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@ namespace
 {
 struct OutputFileTest : testing::Test
 {
-    OutputFileTest() { formats.registerBasicFormats(); }
+    OutputFileTest() { AudioFileFormats::registerAll (formats); }
     ~OutputFileTest() override { folder.getFile().deleteRecursively(); }
 
     int filesInFolder() const { return folder.getFile().getNumberOfChildFiles (juce::File::findFiles); }

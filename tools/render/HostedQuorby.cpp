@@ -1,5 +1,7 @@
 #include "HostedQuorby.h"
 
+#include "BoundedXmlReader.h"
+
 namespace
 {
 bool isWholeNumber (const juce::String& text)
@@ -165,16 +167,18 @@ juce::String HostedQuorby::loadState (const juce::File& file)
         return "cannot read state file " + file.getFullPathName();
 
     // Accept only what the plug-in itself would: the host's state XML around the plug-in's own
-    // block, whose document is a "PARAMETERS" tree.
-    const auto host = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    // block, whose document is a "PARAMETERS" tree. Both documents are outside input, read within
+    // bounds before the framework's hosting code parses the same text again.
+    const auto host = BoundedXmlReader::readBlock (block.getData(), (int) block.getSize());
     juce::MemoryBlock component;
     const auto* componentXml =
         host != nullptr && host->hasTagName ("VST3PluginState") ? host->getChildByName ("IComponent") : nullptr;
 
     if (componentXml == nullptr || ! component.fromBase64Encoding (componentXml->getAllSubText()))
-        return "the plug-in rejects state file " + file.getFullPathName() + ": not a saved state";
+        return "the plug-in rejects state file " + file.getFullPathName() +
+               ": unusable (not a saved state, damaged, or nested too deeply)";
 
-    const auto own = juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+    const auto own = BoundedXmlReader::readBlock (component.getData(), (int) component.getSize());
 
     if (own == nullptr || ! own->getTagName().equalsIgnoreCase ("PARAMETERS"))
         return "the plug-in rejects state file " + file.getFullPathName() + ": no parameters in it";

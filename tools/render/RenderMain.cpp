@@ -1,4 +1,5 @@
 // quorby-render: renders audio files through the built plug-in, loaded as a DAW loads it.
+#include "AudioFileFormats.h"
 #include "BatchRunner.h"
 #include "BundleSearch.h"
 #include "CurveProbe.h"
@@ -155,7 +156,7 @@ void drawPlots (const RenderOptions& options, HostedQuorby& host, const JobOutco
 int run (const RenderOptions& options)
 {
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    AudioFileFormats::registerAll (formats);
 
     const auto bundle = locateBundle (options);
     HostedQuorby host;

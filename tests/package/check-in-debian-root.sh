@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Installs the built package into a minimal root of another Debian release and uses it there as
+# a user would: apt installs it, a host-like loader opens the module and creates the processor,
+# the installed quorby-render renders WAV and FLAC, apt removes it and nothing is left behind.
+# Then the release archive is unpacked there and its bundle and tool are used the same way.
+#   check-in-debian-root.sh RELEASE PACKAGE_DIR LOADER
+# The root is made once with mmdebstrap from the mirror in this machine's apt configuration and
+# kept as a tarball in ~/.cache/quorby (rebuilt after a week). Needs root, or sudo.
+set -euo pipefail
+release=$1 package_dir=$(realpath "$2") loader=$(realpath "$3")
+
+die() { echo "debian-root: $*" >&2; exit 1; }
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || die "needs root (or sudo) to build and enter a root"
+  exec sudo --preserve-env=HOME,XDG_CACHE_HOME bash "$0" "$@"
+fi
+command -v mmdebstrap >/dev/null || die "mmdebstrap is missing (scripts/setup.sh installs it)"
+
+arch=$(dpkg --print-architecture)
+deb=$(find "$package_dir" -maxdepth 1 -name "tarnhollow-quorby_*_$arch.deb" | head -n 1)
+archive=$(find "$package_dir" -maxdepth 1 -name "TarnhollowQuorby-*-linux-$(uname -m).tar.gz" | head -n 1)
+[ -f "$deb" ] && [ -f "$archive" ] || die "no package or archive for $arch in $package_dir"
+
+cache="${XDG_CACHE_HOME:-$HOME/.cache}/quorby"
+tarball="$cache/debian-$release-$arch.tar"
+mkdir -p "$cache"
+if [ -z "$(find "$tarball" -mtime -7 2>/dev/null)" ]; then
+  mirror=$(grep -hoE '^(URIs:|deb) *https?://[^ ]+' /etc/apt/sources.list /etc/apt/sources.list.d/*.sources \
+             /etc/apt/sources.list.d/*.list 2>/dev/null | grep -v security | grep -oE 'https?://[^ ]+' | head -n 1 || true)
+  [ -n "$mirror" ] || die "no Debian mirror found in the apt configuration"
+  echo "debian-root: making a minimal $release root from $mirror"
+  mmdebstrap --quiet --variant=apt --mode=root --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
+    --format=tar "$release" "$tarball.new" "$mirror" || die "mmdebstrap could not make a $release root"
+  mv "$tarball.new" "$tarball"
+fi
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+tar -C "$root" -xf "$tarball"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+mkdir -p "$root/check"
+cp "$deb" "$archive" "$root/check/"
+install -m 0755 "$loader" "$root/usr/local/bin/quorby-module-loader"
+
+# The checks, run inside the root.
+cat > "$root/check/run.sh" <<'INSIDE'
+set -euo pipefail
+cd /check
+export DEBIAN_FRONTEND=noninteractive
+step() { echo "== $*"; }
+step "$(. /etc/os-release && echo "$PRETTY_NAME")"
+apt-get update -qq
+step "apt installs the package"
+apt-get install -y -qq --no-install-recommends ./tarnhollow-quorby_*.deb > apt.log 2>&1 || { cat apt.log; exit 1; }
+dpkg -L tarnhollow-quorby | LC_ALL=C sort > files.txt
+bundle=/usr/lib/vst3/TarnhollowQuorby.vst3
+missing=$( { ldd "$bundle"/Contents/*-linux/*.so; ldd /usr/bin/quorby-render; } | grep 'not found' || true)
+[ -z "$missing" ] || { echo "unresolved libraries: $missing"; exit 1; }
+step "the module loads as a host loads it"
+quorby-module-loader "$bundle"
+step "the installed quorby-render renders WAV and FLAC"
+mkdir -p renders && cd renders
+quorby-render demo.wav
+quorby-render demo.wav folded.flac --set saturationType="BLAMP fold" --set oversampling=8x
+quorby-render folded.flac again.wav
+mkdir batch && quorby-render --out-dir batch --format flac demo.wav again.wav
+for f in demo.wav folded.flac again.wav batch/demo.flac batch/again.flac; do [ -s "$f" ] || { echo "no $f"; exit 1; }; done
+cd /check
+step "the release archive's bundle and tool"
+mkdir -p unpacked && tar -C unpacked -xzf TarnhollowQuorby-*.tar.gz
+unpacked=$(echo unpacked/TarnhollowQuorby-*)
+quorby-module-loader "$PWD/$unpacked/TarnhollowQuorby.vst3"
+"$unpacked/quorby-render" --plugin "$unpacked/TarnhollowQuorby.vst3" archive.flac
+[ -s archive.flac ]
+step "apt removes the package and every file it installed"
+apt-get remove -y -qq tarnhollow-quorby > apt.log 2>&1 || { cat apt.log; exit 1; }
+left=$(while read -r f; do [ -f "$f" ] && echo "$f"; done < files.txt || true)
+[ -z "$left" ] || { echo "left behind: $left"; exit 1; }
+hash -r; ! command -v quorby-render >/dev/null || { echo "quorby-render is still on the PATH"; exit 1; }
+[ ! -e "$bundle" ] || { echo "$bundle is still there"; exit 1; }
+step "all checks passed"
+INSIDE
+
+# A mount namespace of its own: the mounts vanish with it, whatever happens inside.
+unshare --mount --propagation private bash -euo pipefail -c '
+  root=$1
+  mount --rbind /dev "$root/dev"
+  mount -t proc proc "$root/proc"
+  mount -t sysfs sys "$root/sys"
+  chroot "$root" /bin/bash /check/run.sh
+' _ "$root"
