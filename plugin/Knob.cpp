@@ -34,6 +34,11 @@ Knob::Knob (const juce::String& name, const juce::String& valueText)
 
 Knob::~Knob() = default;
 
+void Knob::restartTicks()
+{
+    startTimer (16);
+}
+
 void Knob::resized()
 {
     // The slider's own layout is not run: its standard rotary drawing would cover the knob.

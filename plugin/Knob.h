@@ -21,6 +21,9 @@ public:
     // opaque and, from then on, copies that surface and draws only its dot over it.
     void layOn (Background& surface);
 
+    // Starts the 16 ms tick afresh from now: controls restarted together tick together.
+    void restartTicks();
+
     float getDisplayedPosition() const noexcept { return displayedPosition; }
     juce::Rectangle<int> getKnobArea() const noexcept { return knobArea; }
 

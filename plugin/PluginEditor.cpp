@@ -55,6 +55,14 @@ TarnhollowAudioProcessorEditor::TarnhollowAudioProcessorEditor (TarnhollowAudioP
     oversamplingBox.comboBox.setLookAndFeel (comboLookAndFeel.get());
 
     setSize (800, 500);
+
+    // Each knob and the switch tick on their own 16 ms timer. Restarted together, they fall due
+    // in the same pass of the framework's timer thread for the editor's whole life: the host is
+    // woken, and repaints, once per frame instead of once per control.
+    for (auto* knob : { &saturationKnob, &outputKnob, &dryWetKnob })
+        knob->restartTicks();
+
+    bypassSwitch.startTimer (16);
 }
 
 TarnhollowAudioProcessorEditor::~TarnhollowAudioProcessorEditor()

@@ -223,6 +223,30 @@ plot '$work/switch-full.dat' u 1:2 w l dt 2 lc rgb '#999999' t 'input', '' u 1:3
 unset multiplot
 EOF
 
+# --- The factory presets: a 100 Hz sine at -12 dBFS through each, its first ten harmonics.
+"$guide" signal sine 100 0.25 1.5 "$work/sine100-12.wav"
+mapfile -t presets < <("$render" --list-presets | sed -E 's/ {2,}.*//')
+note "" "## The factory presets" "" \
+     "A 100 Hz sine at -12 dBFS through each preset: the RMS level of the input and of the output (dBFS), and the levels of harmonics H1 to H5 (dBFS)." "" \
+     "| preset | RMS in, out | H1 | H2 | H3 | H4 | H5 |" "|---|---|---|---|---|---|---|"
+panels=()
+for i in "${!presets[@]}"; do
+  levels=$("$render" "$work/sine100-12.wav" "$work/preset-$i.wav" --float --preset "${presets[$i]}" \
+           | sed -E 's/.*RMS ([-0-9.]+) dB -> ([-0-9.]+) dB.*/\1, \2/')
+  "$guide" harmonics "$work/preset-$i.wav" 100 10 > "$work/preset-$i.dat"
+  note "| ${presets[$i]} | $levels | $(awk '!/^#/ && $1 <= 5 {printf "%s%.1f", ($1 > 1 ? " | " : ""), $3}' "$work/preset-$i.dat") |"
+  panels+=("set title '${presets[$i]}'; plot '$work/preset-$i.dat' u 1:(\$3 < -120 ? -120 : \$3) w impulses lw 6 lc rgb '#2b8cbe' notitle")
+done
+plot <<EOF
+$(terminal 1100)
+set output '$out/presets.png'
+set multiplot layout 4,4 title 'The factory presets: harmonics 1 to 10 of a 100 Hz sine at -12 dBFS (dBFS)' font ',12'
+set xrange [0.5:10.5]; set yrange [-120:0]; set xtics 1 font ',8'; set ytics 20 font ',8'
+set bmargin 1.5; set tmargin 1.8
+$(printf '%s\n' "${panels[@]}")
+unset multiplot
+EOF
+
 # --- The guide's three quorby-render recipes, run as written, so that they stay true.
 (
   cd "$work"
@@ -240,7 +264,7 @@ EOF
 cp "$figures" "$out/figures.md"
 
 missing=0
-for picture in "${name[@]/#/curve-}" aliasing response switch; do
+for picture in "${name[@]/#/curve-}" aliasing response switch presets; do
   [ -s "$out/$picture.png" ] || { echo "guide: $out/$picture.png was not produced" >&2; missing=1; }
 done
 [ -s "$out/figures.md" ] || { echo "guide: $out/figures.md was not written" >&2; missing=1; }

@@ -26,7 +26,7 @@ die() { echo "package: $*" >&2; exit 1; }
 
 if [ $compile = yes ]; then
   bash "$root/scripts/configure.sh"
-  cmake --build "$build" --target TarnhollowQuorby_VST3 quorby_render
+  cmake --build "$build" --target TarnhollowQuorby_VST3 quorby_render quorby_presets
 fi
 
 for tool in dpkg-deb dpkg-shlibdeps lintian; do
@@ -42,6 +42,8 @@ bundle="$build/TarnhollowQuorby_artefacts/Release/VST3/TarnhollowQuorby.vst3"
 render="$build/tools/quorby-render"
 [ -f "$bundle/Contents/Resources/moduleinfo.json" ] || die "no Release bundle with moduleinfo.json at $bundle"
 [ -x "$render" ] || die "no quorby-render at $render"
+presets="$build/presets"
+[ -f "$presets/made" ] || die "no factory presets in $presets (the build makes them)"
 
 # Reproducible archives: every time stamp is the last commit's (or now, outside a git clone).
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}
@@ -89,6 +91,10 @@ mkdir -p "$tree/usr/share/man/man1" "$tree/usr/share/bash-completion/completions
 gzip -9n < "$root/docs/quorby-render.1" > "$tree/usr/share/man/man1/quorby-render.1.gz"
 install -m 0644 "$root/packaging/quorby-render.bash-completion" "$tree/usr/share/bash-completion/completions/quorby-render"
 install -m 0644 "$root/packaging/lintian-overrides" "$tree/usr/share/lintian/overrides/$name"
+# The factory presets, where VST3 hosts look for every user's presets of this plug-in.
+preset_folder=usr/share/vst3/presets/Velmor/TarnhollowQuorby
+mkdir -p "$tree/$preset_folder"
+install -m 0644 "$presets"/*.vstpreset "$tree/$preset_folder/"
 
 # Debian's copyright format wants licence texts as continuation lines: indented, "." for blanks.
 as_field_text() { sed -e 's/[[:space:]]*$//' -e 's/^$/./' -e 's/^/ /'; }
@@ -113,7 +119,7 @@ mkdir -p "$tree/DEBIAN"
 sed -e "s/@VERSION@/$deb_version/" -e "s/@ARCH@/$arch/" -e "s/@DEPENDS@/$depends/" \
     -e "s/@INSTALLED_SIZE@/$(du -sk --apparent-size --exclude=DEBIAN "$tree" | cut -f1)/" \
     "$root/packaging/control" > "$tree/DEBIAN/control"
-(cd "$tree" && find usr -type f | LC_ALL=C sort | xargs md5sum > DEBIAN/md5sums)
+(cd "$tree" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum > DEBIAN/md5sums)
 chmod 0644 "$tree/DEBIAN/control" "$tree/DEBIAN/md5sums"
 find "$tree" -type d -exec chmod 0755 {} +
 find "$tree" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
@@ -139,12 +145,17 @@ overridden=$(grep -c '^O: ' "$report" || true)
 grep -E '^[EWIO]: ' "$report" | sed 's/^/  /' || true
 echo "lintian: $errors errors, $warnings warnings, $infos information tags remaining; $overridden overridden"
 if [ "$errors" -ne 0 ] || [ $status -ne 0 ]; then die "lintian reports errors"; fi
+# The binaries are built with the distribution's hardening flags (cmake/Hardening.cmake).
+if grep -E '^[EWIO]: .*hardening-' "$report" >&2; then die "lintian finds a binary built without hardening"; fi
 
 # The release archive: the same files, laid out for unpacking anywhere.
 release="TarnhollowQuorby-$version-linux-$(uname -m)"
 stage="$work/$release"
 mkdir -p "$stage"
 cp -a "$tree/usr/lib/vst3/TarnhollowQuorby.vst3" "$tree/usr/bin/quorby-render" "$stage/"
+# Laid out as under ~/.vst3, so that copying the folder "presets" there installs them.
+mkdir -p "$stage/presets/Velmor"
+cp -a "$tree/$preset_folder" "$stage/presets/Velmor/"
 install -m 0644 "$root/docs/quorby-render.1" "$root/README.md" "$root/LICENSE" "$root/resources/OFL-1.1.txt" "$stage/"
 install -m 0644 "$docs/copyright" "$stage/COPYRIGHT"
 # Outside Debian, the GPL and Apache texts that COPYRIGHT refers to must travel with the files.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds with clang and a sanitizer, each in its own tree, and runs the tests that sanitizer is for:
 #   address  - AddressSanitizer + UndefinedBehaviorSanitizer over the whole test suite
-#   thread   - ThreadSanitizer over the tests that run more than one thread
+#   thread   - ThreadSanitizer over the tests that run more than one thread, and quorby-render's
+#              batches on two workers
 #   realtime - RealtimeSanitizer over the processing tests (processBlock is marked nonblocking)
 # Usage: scripts/sanitize.sh [address|thread|realtime|all]   (default: all)
 set -euo pipefail
@@ -32,8 +33,11 @@ for kind in "${kinds[@]}"; do
       cmake --build "$dir"
       run_tests ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$(nproc)" ;;
     thread)
-      cmake --build "$dir" --target quorby_tests
-      run_tests ctest --test-dir "$dir" --output-on-failure --no-tests=error -R '^(Stress\.|Editor\.)' ;;
+      # The hosted tests bring the module and quorby-render, whose batches render on several
+      # threads: a batch of files on two workers runs here too.
+      cmake --build "$dir" --target quorby_tests quorby_hosted_tests
+      run_tests ctest --test-dir "$dir" --output-on-failure --no-tests=error \
+        -R '^(Stress\.|Editor\.|RenderToolTest\.ABatch)' ;;
     realtime)
       cmake --build "$dir" --target quorby_tests
       run_tests ctest --test-dir "$dir" --output-on-failure --no-tests=error -R '^(RealtimeSafety|ProcessingChain|Stress)\.' ;;

@@ -30,4 +30,16 @@ inline CommandResult run (juce::StringArray command, const std::map<juce::String
     const auto code = process.wait();
     return { code, process.standardOutput(), process.standardError() };
 }
+// The factory presets' names, from their source: each "[NAME]" line.
+inline juce::StringArray factoryPresetNames()
+{
+    juce::StringArray names;
+
+    for (const auto& line : juce::StringArray::fromLines (
+             juce::File (QUORBY_SOURCE_DIR).getChildFile ("presets/factory.presets").loadFileAsString()))
+        if (line.startsWith ("[") && line.trim().endsWith ("]"))
+            names.add (line.trim().substring (1, line.trim().length() - 1).trim());
+
+    return names;
+}
 } // namespace quorby::test

@@ -36,9 +36,9 @@ std::vector<DebianPackage::Entry> DebianPackage::entries() const
         auto words = juce::StringArray::fromTokens (line, " ", {});
         words.removeEmptyStrings();
 
-        // Our package holds no names with spaces, so the sixth word is the whole path.
+        // The path is everything from the sixth word on: preset names hold spaces.
         if (words.size() >= 6)
-            list.push_back ({ words[0], words[1], words[5] });
+            list.push_back ({ words[0], words[1], line.substring (line.indexOf (" ./") + 1) });
     }
 
     return list;

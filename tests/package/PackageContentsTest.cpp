@@ -100,7 +100,7 @@ struct PackageContents : testing::Test
 
 TEST_F (PackageContents, HoldsExactlyTheExpectedFilesOwnedByRootWithDebiansModes)
 {
-    const std::map<juce::String, juce::String> expected {
+    std::map<juce::String, juce::String> expected {
         { "./usr/bin/quorby-render", "-rwxr-xr-x" },
         { "./" + sharedObject, "-rw-r--r--" },
         { "./" + bundleInPackage + "/Contents/Resources/moduleinfo.json", "-rw-r--r--" },
@@ -110,6 +110,13 @@ TEST_F (PackageContents, HoldsExactlyTheExpectedFilesOwnedByRootWithDebiansModes
         { "./usr/share/doc/tarnhollow-quorby/changelog.Debian.gz", "-rw-r--r--" },
         { "./usr/share/lintian/overrides/tarnhollow-quorby", "-rw-r--r--" },
     };
+
+    // The factory presets, where hosts look for every user's presets of the plug-in.
+    const auto presetNames = factoryPresetNames();
+    ASSERT_GE (presetNames.size(), 12);
+
+    for (const auto& name : presetNames)
+        expected["./usr/share/vst3/presets/Velmor/TarnhollowQuorby/" + name + ".vstpreset"] = "-rw-r--r--";
 
     std::map<juce::String, juce::String> files;
 

@@ -20,7 +20,7 @@ TEST (ReleaseArchive, HoldsTheBundleTheToolTheManualPageAndEveryLicenceText)
         if (line.isNotEmpty() && ! line.endsWith ("/"))
             files.insert (line.fromFirstOccurrenceOf (folder + "/", false, false));
 
-    const std::set<juce::String> expected {
+    std::set<juce::String> expected {
         "TarnhollowQuorby.vst3/Contents/x86_64-linux/TarnhollowQuorby.so",
         "TarnhollowQuorby.vst3/Contents/Resources/moduleinfo.json",
         "quorby-render",
@@ -33,6 +33,9 @@ TEST (ReleaseArchive, HoldsTheBundleTheToolTheManualPageAndEveryLicenceText)
         "GPL-3.txt",
         "Apache-2.0.txt",
     };
+
+    for (const auto& name : factoryPresetNames())
+        expected.insert ("presets/Velmor/TarnhollowQuorby/" + name + ".vstpreset");
     EXPECT_EQ (files, expected);
 }
 

@@ -65,6 +65,11 @@ quorby-render demo.wav folded.flac --set saturationType="BLAMP fold" --set overs
 quorby-render folded.flac again.wav
 mkdir batch && quorby-render --out-dir batch --format flac demo.wav again.wav
 for f in demo.wav folded.flac again.wav batch/demo.flac batch/again.flac; do [ -s "$f" ] || { echo "no $f"; exit 1; }; done
+step "the factory presets, where hosts look for them"
+presets=/usr/share/vst3/presets/Velmor/TarnhollowQuorby
+[ "$(find "$presets" -name '*.vstpreset' | wc -l)" -eq "$(quorby-render --list-presets | wc -l)" ]
+quorby-render --preset "$presets/Hard Fold Growl.vstpreset" growl.flac
+quorby-render --preset "tape softening" --set drywet=0.5 tape.wav
 cd /check
 step "the release archive's bundle and tool"
 mkdir -p unpacked && tar -C unpacked -xzf TarnhollowQuorby-*.tar.gz

@@ -1,6 +1,8 @@
 #include "HostedQuorby.h"
 
 #include "BoundedXmlReader.h"
+#include "FactoryPresets.h"
+#include "VstPresetFile.h"
 
 namespace
 {
@@ -125,11 +127,21 @@ juce::String HostedQuorby::configure (const PluginSettings& settings)
         if (auto error = loadState (*settings.state); error.isNotEmpty())
             return error;
 
+    if (settings.preset.has_value())
+        if (auto error = loadPreset (*settings.preset); error.isNotEmpty())
+            return error;
+
     for (const auto& [id, value] : settings.values)
         if (auto error = set (id, value); error.isNotEmpty())
             return error;
 
     return {};
+}
+
+juce::String HostedQuorby::valueText (const juce::String& id) const
+{
+    const auto* parameter = find (id);
+    return parameter != nullptr ? parameter->getCurrentValueAsText() : juce::String();
 }
 
 juce::String HostedQuorby::describeParameters() const
@@ -194,6 +206,86 @@ juce::String HostedQuorby::saveState (const juce::File& file)
 
     if (! file.replaceWithData (block.getData(), block.getSize()))
         return "cannot write state file " + file.getFullPathName();
+
+    return {};
+}
+
+void HostedQuorby::restoreComponentState (const juce::MemoryBlock& component, const juce::MemoryBlock& controller)
+{
+    // The framework's hosting restores from the document its own getStateInformation writes.
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+
+    if (! controller.isEmpty())
+        state.createNewChildElement ("IEditController")->addTextElement (controller.toBase64Encoding());
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (state, block);
+    plugin->setStateInformation (block.getData(), (int) block.getSize());
+}
+
+juce::String HostedQuorby::loadPreset (const juce::String& nameOrFile)
+{
+    if (const auto* preset = FactoryPresets::find (nameOrFile))
+    {
+        for (const auto& [id, value] : preset->values)
+            if (auto error = set (id, value); error.isNotEmpty())
+                return "factory preset '" + preset->name + "': " + error;
+
+        return {};
+    }
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (nameOrFile);
+    juce::MemoryBlock data;
+
+    if (! file.existsAsFile())
+        return "no factory preset or preset file named '" + nameOrFile + "' (see --list-presets)";
+
+    if (! file.loadFileAsData (data))
+        return "cannot read preset file " + file.getFullPathName();
+
+    const auto contents = VstPresetFile::read (data, componentClassId);
+
+    if (const auto* error = std::get_if<juce::String> (&contents))
+        return "the plug-in rejects preset file " + file.getFullPathName() + ": " + *error;
+
+    const auto& preset = std::get<VstPresetFile::Contents> (contents);
+    const auto own = BoundedXmlReader::readBlock (preset.component.getData(), (int) preset.component.getSize());
+
+    if (own == nullptr || ! own->getTagName().equalsIgnoreCase ("PARAMETERS"))
+        return "the plug-in rejects preset file " + file.getFullPathName() + ": no parameters in it";
+
+    restoreComponentState (preset.component, preset.controller);
+    return {};
+}
+
+juce::String HostedQuorby::savePreset (const juce::File& file,
+                                       const juce::String& name,
+                                       const juce::String& category,
+                                       const juce::String& comment)
+{
+    juce::MemoryBlock block;
+    plugin->getStateInformation (block);
+    const auto state = BoundedXmlReader::readBlock (block.getData(), (int) block.getSize());
+    VstPresetFile::Contents contents;
+
+    const auto decode = [&state] (const char* tag, juce::MemoryBlock& destination)
+    {
+        if (const auto* element = state != nullptr ? state->getChildByName (tag) : nullptr)
+            return destination.fromBase64Encoding (element->getAllSubText());
+
+        return false;
+    };
+
+    if (! decode ("IComponent", contents.component))
+        return "the plug-in gave no state to save";
+
+    decode ("IEditController", contents.controller);
+    contents.metaInfo = VstPresetFile::metaInfo ("TarnhollowQuorby", name, category, comment);
+    const auto data = VstPresetFile::write (componentClassId, contents);
+
+    if (! file.getParentDirectory().createDirectory() || ! file.replaceWithData (data.getData(), data.getSize()))
+        return "cannot write preset file " + file.getFullPathName();
 
     return {};
 }

@@ -4,6 +4,7 @@
 #include "BundleSearch.h"
 #include "CurveProbe.h"
 #include "DemoSignal.h"
+#include "FactoryPresets.h"
 #include "HostedQuorby.h"
 #include "InterruptCleanup.h"
 #include "OutputFile.h"
@@ -153,8 +154,37 @@ void drawPlots (const RenderOptions& options, HostedQuorby& host, const JobOutco
                                responseProbe::measure (host, sampleRate, options.blockSize)));
 }
 
+void listPresets()
+{
+    // Names never hold two spaces running, so the first run of two or more ends the name.
+    for (const auto& preset : FactoryPresets::library())
+        std::cout << preset.name.paddedRight (' ', 22) << "  " << preset.category.paddedRight (' ', 12) << "  "
+                  << preset.description << "\n";
+}
+
+// What a preset file saved by this command says of itself: a factory preset taken as it is
+// keeps its name, category and description; anything else is the user's, named by its file.
+void savePreset (HostedQuorby& host, const RenderOptions& options)
+{
+    const auto& file = *options.savePreset;
+    const auto* factory = options.settings.preset.has_value() && options.settings.values.empty()
+                              ? FactoryPresets::find (*options.settings.preset)
+                              : nullptr;
+
+    if (factory != nullptr)
+        orFail (host.savePreset (file, factory->name, factory->category, factory->description));
+    else
+        orFail (host.savePreset (file, file.getFileNameWithoutExtension(), "User", {}));
+}
+
 int run (const RenderOptions& options)
 {
+    if (options.listPresets)
+    {
+        listPresets();
+        return 0;
+    }
+
     juce::AudioFormatManager formats;
     AudioFileFormats::registerAll (formats);
 
@@ -170,6 +200,17 @@ int run (const RenderOptions& options)
 
     // Settings are checked once here, before any file is touched.
     orFail (host.configure (options.settings));
+
+    if (! options.rendersAudio())
+    {
+        if (options.saveState)
+            orFail (host.saveState (*options.saveState));
+
+        if (options.savePreset)
+            savePreset (host, options);
+
+        return 0;
+    }
 
     const auto demoInput = options.output.getSiblingFile ("demo-input.wav");
     const auto jobs = planJobs (options, demoInput, formats);
@@ -209,6 +250,9 @@ int run (const RenderOptions& options)
 
     if (options.saveState)
         orFail (host.saveState (*options.saveState));
+
+    if (options.savePreset)
+        savePreset (host, options);
 
     if (! options.isBatch())
         drawPlots (options, host, outcomes.front(), outcomes.front().sampleRate);

@@ -16,6 +16,7 @@ juce::String RenderOptions::usage()
     return "usage: quorby-render [OPTION]... [IN.wav|aif|flac] OUT.wav|aif|flac\n"
            "       quorby-render [OPTION]... --out-dir DIR IN...\n"
            "       quorby-render --list [--plugin PATH]\n"
+           "       quorby-render --list-presets\n"
            "Renders audio files (mono or stereo) through the Tarnhollow Quorby VST3 plug-in, loaded as a DAW\n"
            "loads it, at each file's own rate. With only OUT, a built-in demo signal is rendered.\n"
            "\n"
@@ -23,6 +24,8 @@ juce::String RenderOptions::usage()
            "  --set ID=VALUE        set a parameter: a number in range, a choice text or index, on/off\n"
            "  --load-state FILE     start from a state saved by --save-state (applied before --set)\n"
            "  --save-state FILE     save the plug-in's state with the settings given\n"
+           "  --preset NAME|FILE    start from a factory preset (see --list-presets) or a .vstpreset file\n"
+           "  --save-preset FILE    save the settings given as a .vstpreset file that hosts can load\n"
            "  --block N             host block size, 1 to 65536 (default 512)\n"
            "  --float               write 32-bit float samples instead of the input's bit depth\n"
            "  --force               replace existing outputs\n"
@@ -34,11 +37,13 @@ juce::String RenderOptions::usage()
            "  --plot-spectrum FILE  draw the averaged spectrum of input and output as a PNG\n"
            "  --plot-response FILE  draw the magnitude response at each oversampling factor as a PNG\n"
            "  --list                list the parameters and say which bundle was loaded\n"
+           "  --list-presets        list the factory presets: name, category, description\n"
            "  --help                print this help and exit\n"
            "  --version             print the version and exit\n"
            "\n"
            "Without --plugin, TarnhollowQuorby.vst3 is looked for in this order: the build's own bundle (for the\n"
            "program in its build tree), ~/.vst3, /usr/local/lib/vst3, /usr/lib/vst3.\n"
+           "With only --save-state or --save-preset and no files, nothing is rendered.\n"
            "Exit status: 0 when every render succeeded, 1 when one failed, 2 for a command line it cannot use.\n";
 }
 
@@ -47,17 +52,10 @@ std::variant<RenderOptions, juce::String> RenderOptions::parse (const juce::Stri
     RenderOptions options;
     juce::StringArray files;
     const auto cwd = juce::File::getCurrentWorkingDirectory();
-    const juce::StringArray withValue { "--set",
-                                        "--block",
-                                        "--plugin",
-                                        "--load-state",
-                                        "--save-state",
-                                        "--plot-curves",
-                                        "--plot-spectrum",
-                                        "--plot-response",
-                                        "--out-dir",
-                                        "--format",
-                                        "-j" };
+    const juce::StringArray withValue {
+        "--set",         "--block",         "--plugin",        "--load-state", "--save-state", "--preset", "--save-preset",
+        "--plot-curves", "--plot-spectrum", "--plot-response", "--out-dir",    "--format",     "-j"
+    };
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -65,6 +63,8 @@ std::variant<RenderOptions, juce::String> RenderOptions::parse (const juce::Stri
 
         if (arg == "--list")
             options.list = true;
+        else if (arg == "--list-presets")
+            options.listPresets = true;
         else if (arg == "--float")
             options.floatOutput = true;
         else if (arg == "--force")
@@ -98,6 +98,10 @@ std::variant<RenderOptions, juce::String> RenderOptions::parse (const juce::Stri
 
                 options.jobs = value.getIntValue();
             }
+            else if (arg == "--preset")
+            {
+                options.settings.preset = value;
+            }
             else if (arg == "--format")
             {
                 if (! juce::StringArray { "wav", "aif", "flac" }.contains (value))
@@ -111,6 +115,7 @@ std::variant<RenderOptions, juce::String> RenderOptions::parse (const juce::Stri
                 auto& target = arg == "--plugin"          ? options.plugin
                                : arg == "--load-state"    ? options.settings.state
                                : arg == "--save-state"    ? options.saveState
+                               : arg == "--save-preset"   ? options.savePreset
                                : arg == "--plot-curves"   ? options.plotCurves
                                : arg == "--plot-spectrum" ? options.plotSpectrum
                                : arg == "--plot-response" ? options.plotResponse
@@ -124,8 +129,11 @@ std::variant<RenderOptions, juce::String> RenderOptions::parse (const juce::Stri
             files.add (arg);
     }
 
-    if (options.list)
+    if (options.list || options.listPresets)
         return options;
+
+    if (options.settings.preset.has_value() && options.settings.state.has_value())
+        return juce::String ("--preset and --load-state both set every parameter: give one of them");
 
     if (options.isBatch())
     {
@@ -143,6 +151,10 @@ std::variant<RenderOptions, juce::String> RenderOptions::parse (const juce::Stri
 
     if (options.format.has_value())
         return "--format goes with --out-dir; a single output's extension names its format";
+
+    if (files.isEmpty() && (options.saveState || options.savePreset) && ! options.plotCurves && ! options.plotSpectrum &&
+        ! options.plotResponse)
+        return options;
 
     if (files.isEmpty())
         return "no output file given";

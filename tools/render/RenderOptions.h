@@ -15,14 +15,16 @@ struct RenderOptions
 
     std::vector<juce::File> inputs;
     juce::File output;
-    std::optional<juce::File> outDir, plugin, saveState, plotCurves, plotSpectrum, plotResponse;
+    std::optional<juce::File> outDir, plugin, saveState, savePreset, plotCurves, plotSpectrum, plotResponse;
     std::optional<juce::String> format;
     PluginSettings settings;
     int blockSize = 512;
     int jobs = juce::jlimit (1, maximumJobs, juce::SystemStats::getNumCpus());
-    bool floatOutput = false, force = false, list = false;
+    bool floatOutput = false, force = false, list = false, listPresets = false;
 
     bool isBatch() const { return outDir.has_value(); }
+    // False when the command only saves a state or a preset.
+    bool rendersAudio() const { return isBatch() || output != juce::File(); }
 
     static std::variant<RenderOptions, juce::String> parse (const juce::StringArray& args);
     static juce::String usage();

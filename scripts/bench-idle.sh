@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Figures for what an idle plug-in costs its host, never a test. Loads the built bundle into
+# Ardour's headless session tool (Debian's ardour package, installed if missing) with 0, 1 and 10
+# instances on one track (dummy audio back end, silent input), lets the session idle for 10 s
+# and prints the host's CPU time and context switches over that time, all threads counted:
+# voluntary switches are wake-ups. Then the same for the plug-in's editor, open and idle in a
+# host window under a virtual X server (quorby-editor-idle, which hosts the bundle through the
+# framework's VST3 hosting), against the same host with the editor closed. Figures only.
+# Usage: scripts/bench-idle.sh [--plugin BUNDLE] [--seconds N]
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+bundle="$root/build/TarnhollowQuorby_artefacts/Release/VST3/TarnhollowQuorby.vst3"
+seconds=10
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --plugin) bundle=$(realpath "$2"); shift ;;
+    --seconds) seconds=$2; shift ;;
+    *) echo "usage: scripts/bench-idle.sh [--plugin BUNDLE] [--seconds N]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+bash "$root/scripts/configure.sh"
+cmake --build "$root/build" --target TarnhollowQuorby_VST3 quorby_editor_idle
+# Ardour for its headless session tool; a small window manager, without which the framework's
+# windows cannot set their properties on a bare X server.
+if ! command -v ardour7-lua >/dev/null || ! command -v matchbox-window-manager >/dev/null; then
+  echo "bench-idle: installing Ardour and a window manager"
+  sudo_or_not=(); [ "$(id -u)" -eq 0 ] || sudo_or_not=(sudo)
+  "${sudo_or_not[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    ardour matchbox-window-manager >/dev/null
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# A home of its own, so that Ardour finds this bundle and nothing else of the user's.
+export HOME="$work/home"
+mkdir -p "$HOME/.vst3"
+cp -r "$bundle" "$HOME/.vst3/TarnhollowQuorby.vst3"
+# Ardour takes its scan cache only when it is newer than the module, to the second.
+find "$HOME/.vst3" -exec touch -h -d '1 minute ago' {} +
+LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q "$HOME/.vst3/TarnhollowQuorby.vst3"
+
+# CPU milliseconds (user + system) and voluntary and involuntary context switches of a process,
+# summed over its threads.
+sample() {
+  local pid=$1 ticks voluntary=0 involuntary=0 task
+  ticks=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+  for task in /proc/"$pid"/task/*; do
+    voluntary=$((voluntary + $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status" 2>/dev/null || echo 0)))
+    involuntary=$((involuntary + $(awk '/^nonvoluntary_ctxt_switches/ { print $2 }' "$task/status" 2>/dev/null || echo 0)))
+  done
+  echo "$((ticks * 1000 / $(getconf CLK_TCK))) $voluntary $involuntary"
+}
+
+# Runs a command that prints "ready PID" (the process to watch) once set up and then idles;
+# prints the figures over the next $seconds seconds.
+measure() {
+  local label=$1; shift
+  local log="$work/out.txt" runner pid before after
+  "$@" > "$log" 2>&1 &
+  runner=$!
+  for _ in $(seq 600); do grep -q '^ready' "$log" && break; sleep 0.1; done
+  pid=$(sed -n 's/^ready \([0-9]*\).*/\1/p' "$log" | head -n 1)
+  [ -n "$pid" ] || { cat "$log" >&2; kill "$runner"; echo "bench-idle: $label never got ready" >&2; exit 1; }
+  sleep 1
+  read -r -a before < <(sample "$pid")
+  sleep "$seconds"
+  read -r -a after < <(sample "$pid")
+  kill "$pid" "$runner" 2>/dev/null || true
+  wait "$runner" 2>/dev/null || true
+  printf '| %s | %d ms | %d | %d |\n' "$label" $((after[0] - before[0])) $((after[1] - before[1])) $((after[2] - before[2]))
+}
+
+session() {
+  local instances=$1
+  rm -rf "$work/session"
+  cat > "$work/idle.lua" <<LUA
+AudioEngine:set_backend ("None (Dummy)", "", "")
+local s = create_session ("$work/session", "idle", 48000)
+local track = s:new_audio_track (2, 2, nil, 1, "t", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+for i = 1, $instances do
+  local p = ARDOUR.LuaAPI.new_plugin (s, "TarnhollowQuorby", ARDOUR.PluginType.VST3, "")
+  assert (not p:isnil (), "the plug-in was not found")
+  track:add_processor_by_index (p, 0, nil, true)
+end
+print ("ready " .. io.open ("/proc/self/stat"):read ("*n"))
+io.stdout:flush ()
+ARDOUR.LuaAPI.usleep ($((seconds + 30)) * 1000000)
+LUA
+  ardour7-lua "$work/idle.lua"
+}
+
+echo "Over $seconds s of idle, every thread of the host counted ($(basename "$bundle") from $(dirname "$bundle")):"
+echo
+echo "| loaded in Ardour's session tool | CPU | voluntary switches (wake-ups) | involuntary switches |"
+echo "|---|---|---|---|"
+for n in 0 1 10; do
+  label=$([ "$n" -eq 0 ] && echo "no plug-in" || echo "$n instance$([ "$n" -gt 1 ] && echo s), editor closed")
+  measure "$label" session "$n"
+done
+
+echo
+echo "| host window under Xvfb | CPU | voluntary switches (wake-ups) | involuntary switches |"
+echo "|---|---|---|---|"
+for state in closed open; do
+  measure "editor $state" xvfb-run -a -s "-screen 0 1280x1024x24" \
+    bash -c 'matchbox-window-manager -use_titlebar no & sleep 0.5; exec "$@"' _ \
+    "$root/build/bench/quorby-editor-idle" --plugin "$HOME/.vst3/TarnhollowQuorby.vst3" --editor "$state"
+done
