@@ -247,7 +247,7 @@ $(printf '%s\n' "${panels[@]}")
 unset multiplot
 EOF
 
-# --- The guide's three quorby-render recipes, run as written, so that they stay true.
+# --- The guide's quorby-render recipes, run as written, so that they stay true.
 (
   cd "$work"
   mkdir stems processed warm
@@ -259,7 +259,11 @@ EOF
             --save-state warm.state
   "$render" take2.wav take2-warm.wav --load-state warm.state
   "$render" --out-dir warm --load-state warm.state stems/*.wav
-) > "$work/recipes.log" 2>&1 || { cat "$work/recipes.log" >&2; echo "guide: a recipe of section 6 failed" >&2; exit 1; }
+  cp sine100.wav vocal.wav
+  "$render" --list-presets
+  "$render" vocal.wav vocal-warm.wav --preset "warm vocal" --set saturator=5
+  "$render" --preset "Bus Glue" --set saturator=3 --save-preset "My Glue.vstpreset"
+) > "$work/recipes.log" 2>&1 || { cat "$work/recipes.log" >&2; echo "guide: a recipe of section 6 or 7 failed" >&2; exit 1; }
 
 cp "$figures" "$out/figures.md"
 

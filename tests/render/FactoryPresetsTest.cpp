@@ -79,3 +79,14 @@ TEST (FactoryPresets, TheLibraryCoversEveryCurveFactorAndBothEndsOfTheMix)
     EXPECT_GT (wet, 0);
     EXPECT_GT (blended, 0);
 }
+
+// The guide lists every preset with its description.
+TEST (FactoryPresets, TheGuideListsEachWithItsDescription)
+{
+    const auto guide = juce::File (QUORBY_SOURCE_DIR).getChildFile ("docs/guide.md").loadFileAsString();
+    ASSERT_TRUE (guide.contains ("## 7. Factory presets"));
+
+    for (const auto& preset : FactoryPresets::library())
+        EXPECT_TRUE (guide.contains ("| " + preset.name + " | " + preset.category + " |") && guide.contains (preset.description))
+            << preset.name;
+}

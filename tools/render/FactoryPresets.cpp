@@ -58,8 +58,9 @@ std::variant<std::vector<FactoryPresets::Preset>, juce::String> FactoryPresets::
             preset.category = value;
         else if (key == "description")
             preset.description = value;
-        else if (std::find (std::begin (HostedQuorby::parameterIds), std::end (HostedQuorby::parameterIds), key) !=
-                 std::end (HostedQuorby::parameterIds))
+        else if (std::any_of (std::begin (HostedQuorby::parameterIds),
+                              std::end (HostedQuorby::parameterIds),
+                              [&key] (const char* id) { return key == id; }))
             preset.values.emplace_back (key, value);
         else
             return where + "unknown key '" + key + "'";
