@@ -235,14 +235,14 @@ for i in "${!presets[@]}"; do
            | sed -E 's/.*RMS ([-0-9.]+) dB -> ([-0-9.]+) dB.*/\1, \2/')
   "$guide" harmonics "$work/preset-$i.wav" 100 10 > "$work/preset-$i.dat"
   note "| ${presets[$i]} | $levels | $(awk '!/^#/ && $1 <= 5 {printf "%s%.1f", ($1 > 1 ? " | " : ""), $3}' "$work/preset-$i.dat") |"
-  panels+=("set title '${presets[$i]}'; plot '$work/preset-$i.dat' u 1:(\$3 < -120 ? -120 : \$3) w impulses lw 6 lc rgb '#2b8cbe' notitle")
+  panels+=("set title '${presets[$i]}'; plot '$work/preset-$i.dat' u 1:(-120):(0):(\$3 < -120 ? 0 : \$3 + 120) w vectors nohead lw 6 lc rgb '#2b8cbe' notitle")
 done
 plot <<EOF
 $(terminal 1100)
 set output '$out/presets.png'
-set multiplot layout 4,4 title 'The factory presets: harmonics 1 to 10 of a 100 Hz sine at -12 dBFS (dBFS)' font ',12'
+set multiplot layout 4,4 title 'The factory presets: harmonics 1 to 10 of a 100 Hz sine at -12 dBFS (dBFS)' font ',12' \
+    margins 0.05,0.98,0.03,0.93 spacing 0.05,0.06
 set xrange [0.5:10.5]; set yrange [-120:0]; set xtics 1 font ',8'; set ytics 20 font ',8'
-set bmargin 1.5; set tmargin 1.8
 $(printf '%s\n' "${panels[@]}")
 unset multiplot
 EOF
