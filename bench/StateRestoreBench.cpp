@@ -2,30 +2,17 @@
 // the time per megabyte of state should stay flat as the state grows (linear), and refusing a
 // deep block should cost about one pass over its text.
 #include "PluginProcessor.h"
+#include "support/StateBlocks.h"
 
 #include <benchmark/benchmark.h>
 
+using namespace quorby::test;
+
 namespace
 {
-juce::MemoryBlock blockWith (const juce::String& children)
+juce::MemoryBlock blockOf (const juce::String& children)
 {
-    const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS>" + children + "</PARAMETERS>";
-    juce::MemoryOutputStream out;
-    out.write ("VC2!", 4);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out << text;
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
-juce::String repeated (const char* text, juce::int64 times)
-{
-    juce::MemoryOutputStream out;
-
-    for (juce::int64 i = 0; i < times; ++i)
-        out << text;
-
-    return out.toUTF8();
+    return blockWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS>" + children + "</PARAMETERS>");
 }
 
 void restore (benchmark::State& state, const juce::MemoryBlock& block)
@@ -41,19 +28,19 @@ void restore (benchmark::State& state, const juce::MemoryBlock& block)
 // state.range(0): the block's size in megabytes.
 void manySiblings (benchmark::State& state)
 {
-    restore (state, blockWith (repeated ("<x/>", state.range (0) << 18) + "<PARAM id=\"saturator\" value=\"9\"/>"));
+    restore (state, blockOf (repeated ("<x/>", state.range (0) << 18) + "<PARAM id=\"saturator\" value=\"9\"/>"));
 }
 
 void hugeAttribute (benchmark::State& state)
 {
     restore (
         state,
-        blockWith ("<PARAM id=\"saturator\" value=\"9\" note=\"" + repeated ("&amp;&#x41;", state.range (0) * 95325) + "\"/>"));
+        blockOf ("<PARAM id=\"saturator\" value=\"9\" note=\"" + repeated ("&amp;&#x41;", state.range (0) * 95325) + "\"/>"));
 }
 
 void deepNesting (benchmark::State& state)
 {
-    restore (state, blockWith (repeated ("<a>", state.range (0) * 349525) + "<PARAM id=\"saturator\" value=\"9\"/>"));
+    restore (state, blockOf (repeated ("<a>", state.range (0) * 349525) + "<PARAM id=\"saturator\" value=\"9\"/>"));
 }
 } // namespace
 

@@ -2,21 +2,14 @@
 // the parser would descend into, even where a malformed document would make the two read the
 // text differently.
 #include "BoundedXmlReader.h"
+#include "support/StateBlocks.h"
 
 #include <gtest/gtest.h>
 
+using namespace quorby::test;
+
 namespace
 {
-juce::String repeated (const juce::String& text, int times)
-{
-    juce::String result;
-
-    for (int i = 0; i < times; ++i)
-        result << text;
-
-    return result;
-}
-
 bool withinBounds (const juce::String& text)
 {
     return BoundedXmlReader::isWithinBounds (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());

@@ -1,5 +1,6 @@
 #include "support/ProcessorFixture.h"
 #include "support/SignalHelpers.h"
+#include "support/StateBlocks.h"
 
 #include "StateBlock.h"
 
@@ -22,16 +23,6 @@ juce::MemoryBlock save (TarnhollowAudioProcessor& processor)
 void restore (TarnhollowAudioProcessor& processor, const juce::MemoryBlock& block)
 {
     processor.setStateInformation (block.getData(), (int) block.getSize());
-}
-
-juce::MemoryBlock blockWith (const juce::String& text, std::optional<juce::int32> length = {}, const char* magic = "VC2!")
-{
-    juce::MemoryOutputStream out;
-    out.write (magic, 4);
-    out.writeInt (length.value_or ((juce::int32) text.getNumBytesAsUTF8()));
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
-    return out.getMemoryBlock();
 }
 
 juce::String document (const juce::String& root, const juce::String& children)
@@ -423,16 +414,6 @@ void onSmallStack (std::function<void()> work)
     SmallStackThread thread (std::move (work));
     ASSERT_TRUE (thread.startThread());
     ASSERT_TRUE (thread.waitForThreadToExit (120000));
-}
-
-juce::String repeated (const juce::String& text, int times)
-{
-    juce::MemoryOutputStream out;
-
-    for (int i = 0; i < times; ++i)
-        out << text;
-
-    return out.toUTF8();
 }
 
 juce::String nested (int depth, bool closed = true)

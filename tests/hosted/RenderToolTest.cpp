@@ -3,6 +3,7 @@
 #include "render/RenderProcess.h"
 #include "support/ProcessorFixture.h"
 #include "support/SignalHelpers.h"
+#include "support/StateBlocks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -178,38 +179,16 @@ TEST_F (RenderToolTest, DeeplyNestedStateFilesAreRefusedNotCrashedOn)
     const auto host = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
     ASSERT_NE (host, nullptr);
 
-    const auto deep = [] (const juce::String& inner)
-    {
-        juce::MemoryOutputStream text;
-
-        for (int i = 0; i < 200000; ++i)
-            text << "<a>";
-
-        text << inner;
-
-        for (int i = 0; i < 200000; ++i)
-            text << "</a>";
-
-        return text.toUTF8();
-    };
-    const auto asBlock = [] (const juce::String& text)
-    {
-        juce::MemoryOutputStream out;
-        out.write ("VC2!", 4);
-        out.writeInt ((int) text.getNumBytesAsUTF8());
-        out << text;
-        out.writeByte (0);
-        return out.getMemoryBlock();
-    };
+    const auto deep = [] (const juce::String& inner) { return repeated ("<a>", 200000) + inner + repeated ("</a>", 200000); };
 
     auto deepComponent = *host;
     deepComponent.getChildByName ("IComponent")
         ->getFirstChildElement()
-        ->setText (asBlock ("<PARAMETERS>" + deep ({}) + "</PARAMETERS>").toBase64Encoding());
+        ->setText (blockWith ("<PARAMETERS>" + deep ({}) + "</PARAMETERS>").toBase64Encoding());
 
     const std::pair<const char*, juce::MemoryBlock> files[] = {
-        { "host document", asBlock (deep (host->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()))) },
-        { "plug-in block", asBlock (deepComponent.toString (juce::XmlElement::TextFormat().singleLine())) },
+        { "host document", blockWith (deep (host->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()))) },
+        { "plug-in block", blockWith (deepComponent.toString (juce::XmlElement::TextFormat().singleLine())) },
     };
 
     for (const auto& [name, block] : files)
