@@ -177,6 +177,16 @@ void savePreset (HostedQuorby& host, const RenderOptions& options)
         orFail (host.savePreset (file, file.getFileNameWithoutExtension(), "User", {}));
 }
 
+// --save-state and --save-preset, with the settings as they were applied.
+void saveSettings (HostedQuorby& host, const RenderOptions& options)
+{
+    if (options.saveState)
+        orFail (host.saveState (*options.saveState));
+
+    if (options.savePreset)
+        savePreset (host, options);
+}
+
 int run (const RenderOptions& options)
 {
     if (options.listPresets)
@@ -203,12 +213,7 @@ int run (const RenderOptions& options)
 
     if (! options.rendersAudio())
     {
-        if (options.saveState)
-            orFail (host.saveState (*options.saveState));
-
-        if (options.savePreset)
-            savePreset (host, options);
-
+        saveSettings (host, options);
         return 0;
     }
 
@@ -248,11 +253,7 @@ int run (const RenderOptions& options)
     if (failed > 0)
         return 1;
 
-    if (options.saveState)
-        orFail (host.saveState (*options.saveState));
-
-    if (options.savePreset)
-        savePreset (host, options);
+    saveSettings (host, options);
 
     if (! options.isBatch())
         drawPlots (options, host, outcomes.front(), outcomes.front().sampleRate);
