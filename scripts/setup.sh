@@ -28,7 +28,7 @@ as_root() {
 
 # The sanitizer and fuzzing runs use clang 22 from Debian's archive.
 if [ "${1:-}" = "--sanitizers" ]; then
-  packages+=(clang-22 libclang-rt-22-dev)
+  packages+=(clang-22 libclang-rt-22-dev llvm)
 fi
 
 missing=()
