@@ -79,7 +79,7 @@ size_t referenceLength (std::string_view text) noexcept
     const auto hexadecimal = name.size() > 2 && (name.substr (0, 2) == "#x" || name.substr (0, 2) == "#X");
     const auto valid = hexadecimal ? name.size() <= 10 && isDigitIn (name.substr (2), true)
                        : name[0] == '#'
-                           ? name.size() <= 13 && isDigitIn (name.substr (1), false)
+                           ? name.size() >= 2 && name.size() <= 13 && isDigitIn (name.substr (1), false)
                            : std::any_of (predefinedEntities.begin(),
                                           predefinedEntities.end(),
                                           [name] (std::string_view predefined) { return equalsIgnoringCase (name, predefined); });

@@ -48,6 +48,7 @@ TEST (BoundedXmlReader, CountsTheLevelsTheParserWouldDescendInto)
         { "an unknown entity in text", "<r>&q;</r>", false },
         { "a reference without its ';'", "<r>&amp</r>", false },
         { "an over-long character reference", "<r>&#1234567890123;</r>", false },
+        { "a character reference without digits", "<r a=\"&#;\"/>", false },
         { "a '<' inside a tag", "<r><a <!-- x --> b=\"1\"></a></r>", false },
         { "a '<' inside a value", "<r><a b=\"<c>\"></a></r>", false },
         { "a '&' between attributes", "<r><a &amp; b=\"1\"></a></r>", false },
