@@ -13,7 +13,7 @@ dir="$root/build-address"
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-22 \
   -DCMAKE_CXX_COMPILER=clang++-22 -DQUORBY_SANITIZER=address -DQUORBY_BUILD_BENCH=OFF >/dev/null
 cmake --build "$dir" --target quorby_StateFuzzer quorby_CurveFuzzer
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export ASAN_OPTIONS=external_symbolizer_path=$(command -v llvm-symbolizer):detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0
 mkdir -p "$root/fuzz/findings"
@@ -28,7 +28,7 @@ for name in state curve; do
   echo "== $target for $seconds s"
   "$dir/fuzz/quorby_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 "${extra[@]}" \
     -artifact_prefix="$root/fuzz/findings/$target-" -print_final_stats=1 "$corpus" "$root/fuzz/corpus/$name" 2>&1 \
-    | grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::average_exec_per_sec|stat::new_units_added|==|SUMMARY|.*runtime error)' || true
+    | grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::average_exec_per_sec|stat::new_units_added|==|SUMMARY|.*runtime error)' || true
   rm -rf "$corpus"
   if ls "$root/fuzz/findings/$target-"* >/dev/null 2>&1; then
     echo "$target found a problem: see fuzz/findings/" >&2

@@ -12,7 +12,7 @@ bash "$root/scripts/setup.sh" --sanitizers
 kinds=("$@")
 [ ${#kinds[@]} -eq 0 ] || [ "${kinds[0]}" = all ] && kinds=(address thread realtime)
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export ASAN_OPTIONS=external_symbolizer_path=$(command -v llvm-symbolizer):detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0
 # Suppressions match function names, so ThreadSanitizer needs the symbolizer (Debian's llvm).
