@@ -58,8 +58,7 @@ fi
 
 # JUCE 8 is not packaged for Debian 12; take the source package of the next release through a
 # private apt configuration so that the machine's own sources and lists stay untouched.
-mirror=$(grep -hoE '^(URIs:|deb) *https?://[^ ]+' /etc/apt/sources.list /etc/apt/sources.list.d/*.sources \
-           /etc/apt/sources.list.d/*.list 2>/dev/null | grep -v security | grep -oE 'https?://[^ ]+' | head -n 1 || true)
+mirror=$(bash "$root/scripts/debian-mirror.sh" || true)
 [ -n "$mirror" ] || die "no Debian mirror found in the apt configuration"
 keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 [ -f "$keyring" ] || die "missing $keyring (package debian-archive-keyring)"

@@ -55,12 +55,8 @@ std::map<juce::String, juce::String> owningPackages (const juce::File& binary)
     std::map<juce::String, juce::String> owners;
     const auto resolved = juce::StringArray::fromLines (run ({ "ldd", binary.getFullPathName() }).output);
 
-    for (const auto& line : juce::StringArray::fromLines (run ({ "readelf", "-d", binary.getFullPathName() }).output))
+    for (const auto& soname : neededLibraries (binary))
     {
-        if (! line.contains ("(NEEDED)"))
-            continue;
-
-        const auto soname = line.fromFirstOccurrenceOf ("[", false, false).upToFirstOccurrenceOf ("]", false, false);
         owners[soname] = "(no package holds " + soname + ")";
         std::string library;
 

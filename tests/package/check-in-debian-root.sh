@@ -25,8 +25,7 @@ cache="${XDG_CACHE_HOME:-$HOME/.cache}/quorby"
 tarball="$cache/debian-$release-$arch.tar"
 mkdir -p "$cache"
 if [ -z "$(find "$tarball" -mtime -7 2>/dev/null)" ]; then
-  mirror=$(grep -hoE '^(URIs:|deb) *https?://[^ ]+' /etc/apt/sources.list /etc/apt/sources.list.d/*.sources \
-             /etc/apt/sources.list.d/*.list 2>/dev/null | grep -v security | grep -oE 'https?://[^ ]+' | head -n 1 || true)
+  mirror=$(bash "$(dirname "$(realpath "$0")")/../../scripts/debian-mirror.sh" || true)
   [ -n "$mirror" ] || die "no Debian mirror found in the apt configuration"
   echo "debian-root: making a minimal $release root from $mirror"
   mmdebstrap --quiet --variant=apt --mode=root --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \

@@ -27,6 +27,22 @@ juce::StringArray choicesOf (const juce::AudioProcessorParameter& parameter)
 
     return choices;
 }
+
+// One part of the host's state document ("IComponent", "IEditController"), decoded; false if
+// the document has no such part or it does not decode.
+bool decodePart (const juce::XmlElement* hostState, const char* tag, juce::MemoryBlock& destination)
+{
+    const auto* element = hostState != nullptr ? hostState->getChildByName (tag) : nullptr;
+    return element != nullptr && destination.fromBase64Encoding (element->getAllSubText());
+}
+
+// Whether a component state is the plug-in's own block around a "PARAMETERS" document, read
+// within bounds: it is outside input.
+bool holdsParameters (const juce::MemoryBlock& component)
+{
+    const auto own = BoundedXmlReader::readBlock (component.getData(), (int) component.getSize());
+    return own != nullptr && own->getTagName().equalsIgnoreCase ("PARAMETERS");
+}
 } // namespace
 
 juce::String HostedQuorby::load (const juce::File& bundle, double sampleRate, int blockSize, int numChannels)
@@ -183,16 +199,12 @@ juce::String HostedQuorby::loadState (const juce::File& file)
     // bounds before the framework's hosting code parses the same text again.
     const auto host = BoundedXmlReader::readBlock (block.getData(), (int) block.getSize());
     juce::MemoryBlock component;
-    const auto* componentXml =
-        host != nullptr && host->hasTagName ("VST3PluginState") ? host->getChildByName ("IComponent") : nullptr;
 
-    if (componentXml == nullptr || ! component.fromBase64Encoding (componentXml->getAllSubText()))
+    if (host == nullptr || ! host->hasTagName ("VST3PluginState") || ! decodePart (host.get(), "IComponent", component))
         return "the plug-in rejects state file " + file.getFullPathName() +
                ": unusable (not a saved state, damaged, or nested too deeply)";
 
-    const auto own = BoundedXmlReader::readBlock (component.getData(), (int) component.getSize());
-
-    if (own == nullptr || ! own->getTagName().equalsIgnoreCase ("PARAMETERS"))
+    if (! holdsParameters (component))
         return "the plug-in rejects state file " + file.getFullPathName() + ": no parameters in it";
 
     plugin->setStateInformation (block.getData(), (int) block.getSize());
@@ -250,9 +262,7 @@ juce::String HostedQuorby::loadPreset (const juce::String& nameOrFile)
         return "the plug-in rejects preset file " + file.getFullPathName() + ": " + *error;
 
     const auto& preset = std::get<VstPresetFile::Contents> (contents);
-    const auto own = BoundedXmlReader::readBlock (preset.component.getData(), (int) preset.component.getSize());
-
-    if (own == nullptr || ! own->getTagName().equalsIgnoreCase ("PARAMETERS"))
+    if (! holdsParameters (preset.component))
         return "the plug-in rejects preset file " + file.getFullPathName() + ": no parameters in it";
 
     restoreComponentState (preset.component, preset.controller);
@@ -269,18 +279,10 @@ juce::String HostedQuorby::savePreset (const juce::File& file,
     const auto state = BoundedXmlReader::readBlock (block.getData(), (int) block.getSize());
     VstPresetFile::Contents contents;
 
-    const auto decode = [&state] (const char* tag, juce::MemoryBlock& destination)
-    {
-        if (const auto* element = state != nullptr ? state->getChildByName (tag) : nullptr)
-            return destination.fromBase64Encoding (element->getAllSubText());
-
-        return false;
-    };
-
-    if (! decode ("IComponent", contents.component))
+    if (! decodePart (state.get(), "IComponent", contents.component))
         return "the plug-in gave no state to save";
 
-    decode ("IEditController", contents.controller);
+    decodePart (state.get(), "IEditController", contents.controller);
     contents.metaInfo = VstPresetFile::metaInfo ("TarnhollowQuorby", name, category, comment);
     const auto data = VstPresetFile::write (componentClassId, contents);
 
