@@ -1,5 +1,5 @@
 // What the open editor's painting costs the GUI thread, offscreen with the software renderer that
-// JUCE's Linux windows use: an idle frame (one round of the knobs' and the switch's 16 ms timers,
+// JUCE's Linux windows use: an idle frame (one round of the knobs' and the switch's 16 ms ticks,
 // then a repaint of the areas they asked for, as the window would do it) and a full 800 x 500
 // repaint. Figures only, never a test; run under a display (xvfb-run without one).
 #include "support/EditorParts.h"

@@ -28,16 +28,9 @@ Knob::Knob (const juce::String& name, const juce::String& valueText)
     valueLabel.setText (valueText, juce::dontSendNotification);
     valueLabel.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (valueLabel);
-
-    startTimer (16);
 }
 
 Knob::~Knob() = default;
-
-void Knob::restartTicks()
-{
-    startTimer (16);
-}
 
 void Knob::resized()
 {
@@ -104,7 +97,7 @@ void Knob::paintDisc (juce::Graphics& g) const
     g.drawEllipse (disc, 3.0f);
 }
 
-void Knob::timerCallback()
+void Knob::tick()
 {
     const auto value = getValue();
     const auto target = static_cast<float> ((value - getMinimum()) / (getMaximum() - getMinimum()));

@@ -7,8 +7,8 @@
 class Background;
 
 // A rotary slider that draws its own disc and pointer dot, with a caption above and a read-out
-// below, and glides its pointer a quarter of the way to the value every 16 ms.
-class Knob final : public juce::Slider, private juce::Timer
+// below, and glides its pointer a quarter of the way to the value on every 16 ms tick.
+class Knob final : public juce::Slider
 {
 public:
     Knob (const juce::String& name, const juce::String& valueText);
@@ -21,14 +21,15 @@ public:
     // opaque and, from then on, copies that surface and draws only its dot over it.
     void layOn (Background& surface);
 
-    // Starts the 16 ms tick afresh from now: controls restarted together tick together.
-    void restartTicks();
+    // One step of the animation, due every 16 ms for the knob's whole life: moves the pointer,
+    // rewrites the read-out and repaints. Its owner supplies the ticks, so that all the controls
+    // of a window step, and are painted, together.
+    void tick();
 
     float getDisplayedPosition() const noexcept { return displayedPosition; }
     juce::Rectangle<int> getKnobArea() const noexcept { return knobArea; }
 
 private:
-    void timerCallback() override;
     void paintDisc (juce::Graphics& g) const;
     float radius() const noexcept;
     juce::Rectangle<float> discBounds() const noexcept;

@@ -55,14 +55,6 @@ TarnhollowAudioProcessorEditor::TarnhollowAudioProcessorEditor (TarnhollowAudioP
     oversamplingBox.comboBox.setLookAndFeel (comboLookAndFeel.get());
 
     setSize (800, 500);
-
-    // Each knob and the switch tick on their own 16 ms timer. Restarted together, they fall due
-    // in the same pass of the framework's timer thread for the editor's whole life: the host is
-    // woken, and repaints, once per frame instead of once per control.
-    for (auto* knob : { &saturationKnob, &outputKnob, &dryWetKnob })
-        knob->restartTicks();
-
-    bypassSwitch.startTimer (16);
 }
 
 TarnhollowAudioProcessorEditor::~TarnhollowAudioProcessorEditor()
@@ -72,6 +64,17 @@ TarnhollowAudioProcessorEditor::~TarnhollowAudioProcessorEditor()
 }
 
 void TarnhollowAudioProcessorEditor::paint (juce::Graphics&) {}
+
+void TarnhollowAudioProcessorEditor::showFrame (double seconds)
+{
+    for (auto due = frameTicks.dueAt (seconds); due > 0; --due)
+    {
+        bypassSwitch.tick();
+        saturationKnob.tick();
+        outputKnob.tick();
+        dryWetKnob.tick();
+    }
+}
 
 void TarnhollowAudioProcessorEditor::resized()
 {

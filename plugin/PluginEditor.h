@@ -3,6 +3,7 @@
 #include "Background.h"
 #include "CheckboxComboBox.h"
 #include "CheckboxLookAndFeel.h"
+#include "FrameTicks.h"
 #include "Knob.h"
 #include "KnobTemplate3.h"
 #include "PluginProcessor.h"
@@ -20,6 +21,10 @@ public:
     void resized() override;
 
 private:
+    // Advances every animated control by the ticks due by a frame shown at `seconds`; the window's
+    // frames call it, just before the window paints what the ticks asked to repaint.
+    void showFrame (double seconds);
+
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
@@ -43,6 +48,11 @@ private:
     std::unique_ptr<juce::Label> titleLabel;
     juce::Typeface::Ptr titleTypeface;
     KnobTemplate3 knobRow { dryWetKnob, saturationKnob, outputKnob };
+
+    // The controls' one clock: the frames of the window the editor is shown in. Ticking them all
+    // in the frame that paints them wakes the host once per frame for one repaint.
+    FrameTicks frameTicks;
+    juce::VBlankAttachment frames { this, [this] (double seconds) { showFrame (seconds); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnhollowAudioProcessorEditor)
 };

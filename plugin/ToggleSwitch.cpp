@@ -19,7 +19,6 @@ ToggleSwitch::ToggleSwitch (const juce::String& name) :
     label.setText (name, juce::dontSendNotification);
     label.setJustificationType (juce::Justification::centred);
     setClickingTogglesState (true);
-    startTimer (16);
 }
 
 ToggleSwitch::~ToggleSwitch() = default;
@@ -53,7 +52,7 @@ void ToggleSwitch::paintButton (juce::Graphics& g, bool, bool)
     g.fillEllipse (track.getX() + 2.0f + (track.getWidth() - h) * position, track.getY() + 2.0f, h - 4.0f, h - 4.0f);
 }
 
-void ToggleSwitch::timerCallback()
+void ToggleSwitch::tick()
 {
     const auto next = position + (targetPosition - position) * 0.2f;
     position = std::abs (next - targetPosition) < 0.001f ? targetPosition : next;

@@ -5,8 +5,8 @@
 class Background;
 
 // An on/off button drawn as a pill with a sliding thumb under a caption. Its owner sets
-// targetPosition from the toggle state; the 16 ms timer slides the drawn position towards it.
-class ToggleSwitch final : public juce::Button, public juce::Timer
+// targetPosition from the toggle state; each 16 ms tick slides the drawn position towards it.
+class ToggleSwitch final : public juce::Button
 {
 public:
     explicit ToggleSwitch (const juce::String& name);
@@ -14,7 +14,10 @@ public:
 
     void resized() override;
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
-    void timerCallback() override;
+
+    // One step of the slide, due every 16 ms for the switch's whole life: moves the thumb and
+    // repaints the track. Its owner supplies the ticks, with those of the window's other controls.
+    void tick();
 
     // Makes the switch opaque, copying the surface beneath it before it draws itself, so that
     // nothing behind it has to be painted when it repaints.

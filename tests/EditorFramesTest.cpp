@@ -56,7 +56,7 @@ std::string differences (const juce::Image& actual, const juce::Image& expected)
     return count == 0 ? std::string() : std::to_string (count) + " pixels differ;" + first.toStdString();
 }
 
-// A moment of the editor's life: what happens to it, then how many rounds of its timers run.
+// A moment of the editor's life: what happens to it, then how many rounds of its controls' ticks run.
 struct Moment
 {
     const char* name;
@@ -156,7 +156,7 @@ TEST_F (EditorFrames, MatchTheRecordedFramesAndEveryRepaintCoversWhatChanged)
     }
 }
 
-// At rest, a tick of every timer repaints the dots and the switch's track, and no text.
+// At rest, a tick of every control repaints the dots and the switch's track, and no text.
 TEST_F (EditorFrames, AnIdleTickRepaintsNoTextAndLittleElse)
 {
     parts.tickAnimations (100);

@@ -1,7 +1,10 @@
+#include "FrameTicks.h"
 #include "support/EditorParts.h"
+#include "support/FrameWindow.h"
 #include "support/ProcessorFixture.h"
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 using namespace quorby::test;
@@ -440,4 +443,143 @@ TEST (Editor, OpensAndClosesRepeatedlyWhileAudioRuns)
     std::cout << "40 editors opened and closed during " << blocks.load() << " processed blocks\n";
     EXPECT_GT (blocks.load(), 0);
     EXPECT_EQ (raw (processor, "saturator"), 21.5f);
+}
+
+namespace
+{
+// The ticks that ten seconds of frames at a steady rate get, each frame up to a millisecond early
+// or late as a window's timer delivers them: in all, and the fewest and most of any one frame.
+struct TicksOverFrames
+{
+    int total = 0, fewest = std::numeric_limits<int>::max(), most = 0;
+};
+
+TicksOverFrames ticksOverTenSeconds (double framesPerSecond)
+{
+    FrameTicks ticks;
+    juce::Random random (21);
+    TicksOverFrames count;
+    const auto start = 1234.5;
+    EXPECT_EQ (ticks.dueAt (start), 0);
+
+    for (int frame = 1; frame <= (int) (10.0 * framesPerSecond); ++frame)
+    {
+        const auto wobble = 0.001 * (2.0 * random.nextDouble() - 1.0);
+        const auto due = ticks.dueAt (start + frame / framesPerSecond + wobble);
+        count.total += due;
+        count.fewest = juce::jmin (count.fewest, due);
+        count.most = juce::jmax (count.most, due);
+    }
+
+    return count;
+}
+} // namespace
+
+TEST (FrameTicks, KeepTheControlsPaceAtEveryFrameRate)
+{
+    // A 60 Hz display, a little slower than the ticks: one tick on every frame, never a frame
+    // without a step or with two.
+    const auto sixty = ticksOverTenSeconds (60.0);
+    EXPECT_EQ (sixty.fewest, 1);
+    EXPECT_EQ (sixty.most, 1);
+
+    // Faster displays: a tick every 16 ms (625 in ten seconds), never two on one frame.
+    for (const auto rate : { 75.0, 100.0, 144.0 })
+    {
+        const auto count = ticksOverTenSeconds (rate);
+        EXPECT_NEAR (count.total, 625, 3) << rate;
+        EXPECT_EQ (count.most, 1) << rate;
+    }
+
+    // A slow one: two steps on every frame.
+    const auto thirty = ticksOverTenSeconds (30.0);
+    EXPECT_EQ (thirty.fewest, 2);
+    EXPECT_EQ (thirty.most, 2);
+}
+
+TEST (FrameTicks, StartWithTheFirstFrameAndDropWhatAStallMissed)
+{
+    FrameTicks ticks;
+    EXPECT_EQ (ticks.dueAt (10.0), 0);
+    EXPECT_EQ (ticks.dueAt (10.010), 0);
+    EXPECT_EQ (ticks.dueAt (10.016), 1);
+    EXPECT_EQ (ticks.dueAt (10.048), 2); // one frame missed: its tick comes with the next
+    EXPECT_EQ (ticks.dueAt (12.0), 1);   // two seconds without a frame: one step, not 120
+    EXPECT_EQ (ticks.dueAt (12.010), 0);
+    EXPECT_EQ (ticks.dueAt (12.014), 1); // a little early is in time
+}
+
+// The frames of the window the editor is shown in step the switch and the three knobs together:
+// after every frame each has taken as many steps as the others, 100 Hz frames give a step every
+// 16 ms and at most one each, and the controls ask for their repaints only while a frame runs,
+// so that the window paints them with that frame, in one pass.
+TEST (Editor, StepsAllItsControlsTogetherOnTheFramesOfItsWindow)
+{
+    TarnhollowAudioProcessor processor;
+    setPlain (processor, "bypass", 1.0f);
+    TarnhollowAudioProcessorEditor editor (processor);
+    const EditorParts parts (editor);
+    const std::array<Knob*, 3> knobs { &parts.dryWet(), &parts.saturation(), &parts.output() };
+    FrameWindow window (editor);
+    window.repaintsBetweenFrames(); // the first, whole frame
+
+    // Lone controls set alike and stepped by hand show where a number of steps leads.
+    ToggleSwitch loneSwitch ("Bypass");
+    loneSwitch.targetPosition = 1.0f;
+    const juce::String text;
+    std::vector<std::unique_ptr<Knob>> loneKnobs;
+
+    for (auto* knob : knobs)
+    {
+        loneKnobs.push_back (std::make_unique<Knob> ("", text));
+        loneKnobs.back()->setRange (knob->getMinimum(), knob->getMaximum());
+        loneKnobs.back()->setValue (knob->getValue(), juce::dontSendNotification);
+    }
+
+    int steps = 0;
+
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        const auto repainted = window.showFrame (50.0 + frame * 0.01);
+        const auto stepsBefore = steps;
+
+        // The switch slides on for 31 steps, so its position tells how many it has taken.
+        while (loneSwitch.getPosition() != parts.bypass().getPosition() && steps < 31)
+        {
+            tick (loneSwitch);
+
+            for (auto& lone : loneKnobs)
+                tick (*lone);
+
+            ++steps;
+        }
+
+        SCOPED_TRACE ("frame " + std::to_string (frame));
+        ASSERT_EQ (parts.bypass().getPosition(), loneSwitch.getPosition());
+        ASSERT_LE (steps - stepsBefore, 1);
+
+        for (size_t i = 0; i < knobs.size(); ++i)
+            EXPECT_EQ (knobs[i]->getDisplayedPosition(), loneKnobs[i]->getDisplayedPosition()) << knobs[i]->getName();
+
+        // A step repaints the switch's track and every dot within its frame; a frame without one
+        // repaints nothing.
+        if (steps == stepsBefore)
+        {
+            EXPECT_TRUE (repainted.isEmpty());
+        }
+        else
+        {
+            auto& bypass = parts.bypass();
+            EXPECT_TRUE (repainted.containsRectangle (bypass.getSwitchArea() + parts.inEditor (bypass).getPosition()));
+
+            for (auto* knob : knobs)
+                EXPECT_TRUE (repainted.intersectsRectangle (knob->getKnobArea() + parts.inEditor (*knob).getPosition()))
+                    << knob->getName();
+        }
+
+        EXPECT_TRUE (window.repaintsBetweenFrames().isEmpty());
+    }
+
+    // Frames from 0 to 0.29 s: the ticks due at 16, 32, ... 288 ms.
+    EXPECT_EQ (steps, 18);
 }

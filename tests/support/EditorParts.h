@@ -29,7 +29,7 @@ struct EditorParts
         return editor.getLocalArea (c.getParentComponent(), c.getBounds());
     }
 
-    // One round of the editor's 16 ms timers: the three knobs' glides and the switch's slide.
+    // One round of the controls' 16 ms ticks: the three knobs' glides and the switch's slide.
     void tickAnimations (int times = 1) const
     {
         for (int i = 0; i < times; ++i)

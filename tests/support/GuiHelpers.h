@@ -18,12 +18,11 @@ inline void deliverPendingMessages()
     }
 }
 
-// Runs a component's timer tick directly, the way its 16 ms timer would; a C-style cast reaches
-// a privately inherited timer too.
+// Runs a control's 16 ms tick directly, the way the frames of its editor's window would.
 template <typename Animated> void tick (Animated& component, int times = 1)
 {
     for (int i = 0; i < times; ++i)
-        ((juce::Timer*) &component)->timerCallback();
+        component.tick();
 }
 
 inline juce::Image snapshot (juce::Component& component)
