@@ -1,32 +1,42 @@
 #!/usr/bin/env bash
-# Builds the plug-in and quorby-render in Release and packages them for users:
+# Builds the plug-in and quorby-render in Release and packages them for users, for each
+# architecture built:
 #   dist/tarnhollow-quorby_<version>-1_<arch>.deb      the Debian package, checked by lintian
 #   dist/TarnhollowQuorby-<version>-linux-<machine>.tar.gz   the same files for other distributions
 #   dist/SHA256SUMS
+# A Debian package carries its own architecture's binaries only, as Debian requires; the archives
+# carry one bundle with a folder for every architecture built, beside their own quorby-render.
 # The version is the project's (CMakeLists.txt), read from the build tree.
-# Usage: scripts/package.sh [--no-build] [--build-dir DIR] [--out DIR]
-#   --no-build  package what the build tree holds already (the package tests do this)
+# Usage: scripts/package.sh [--no-build] [--build-dir DIR] [--out DIR] [--arm64]
+#   --no-build  package what the build trees hold already (the package tests do this)
+#   --arm64     also package the ARM build (build-aarch64/, made by scripts/build-arm64.sh)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build"
 out="$root/dist"
 compile=yes
+arm64=no
 
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-build) compile=no ;;
     --build-dir) build=$(realpath "$2"); shift ;;
     --out) out=$(realpath -m "$2"); shift ;;
-    *) echo "usage: scripts/package.sh [--no-build] [--build-dir DIR] [--out DIR]" >&2; exit 2 ;;
+    --arm64) arm64=yes ;;
+    *) echo "usage: scripts/package.sh [--no-build] [--build-dir DIR] [--out DIR] [--arm64]" >&2; exit 2 ;;
   esac
   shift
 done
 
 die() { echo "package: $*" >&2; exit 1; }
 
+builds=("$build")
+[ $arm64 = yes ] && builds+=("$root/build-aarch64")
+
 if [ $compile = yes ]; then
   bash "$root/scripts/configure.sh"
   cmake --build "$build" --target TarnhollowQuorby_VST3 quorby_render quorby_presets
+  [ $arm64 = no ] || bash "$root/scripts/build-arm64.sh"
 fi
 
 for tool in dpkg-deb dpkg-shlibdeps lintian; do
@@ -37,13 +47,7 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt" 2
 [ -n "$version" ] || die "no configured build in $build (run without --no-build)"
 name=tarnhollow-quorby
 deb_version="$version-1"
-arch=$(dpkg --print-architecture)
-bundle="$build/TarnhollowQuorby_artefacts/Release/VST3/TarnhollowQuorby.vst3"
-render="$build/tools/quorby-render"
-[ -f "$bundle/Contents/Resources/moduleinfo.json" ] || die "no Release bundle with moduleinfo.json at $bundle"
-[ -x "$render" ] || die "no quorby-render at $render"
-presets="$build/presets"
-[ -f "$presets/made" ] || die "no factory presets in $presets (the build makes them)"
+preset_folder=usr/share/vst3/presets/Velmor/TarnhollowQuorby
 
 # Reproducible archives: every time stamp is the last commit's (or now, outside a git clone).
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}
@@ -52,20 +56,34 @@ umask 022
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# dpkg-shlibdeps expects a source tree: debian/control, and the files under debian/<package>/.
-mkdir -p "$work/debian"
-printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' $name $name > "$work/debian/control"
-tree="$work/debian/$name"
 
-# Stripped the way Debian's own packaging helpers strip (debug sections, .comment and .note).
+# What a build tree holds, in variables: its machine name (as the bundle's folder names it), its
+# Debian architecture and GNU triplet, and the paths of its bundle, tool and presets.
+read_build() {
+  local tree=$1
+  machine=$(sed -n 's/^JUCE_TARGET_ARCHITECTURE:INTERNAL=//p' "$tree/CMakeCache.txt" 2>/dev/null || true)
+  [ -n "$machine" ] || die "no configured build in $tree (run without --no-build)"
+  triplet="$machine-linux-gnu"
+  arch=$(dpkg-architecture -t "$triplet" -qDEB_HOST_ARCH 2>/dev/null)
+  bundle="$tree/TarnhollowQuorby_artefacts/Release/VST3/TarnhollowQuorby.vst3"
+  render="$tree/tools/quorby-render"
+  presets="$tree/presets"
+  [ -f "$bundle/Contents/Resources/moduleinfo.json" ] || die "no Release bundle with moduleinfo.json at $bundle"
+  [ -x "$render" ] || die "no quorby-render at $render"
+  [ -f "$presets/made" ] || die "no factory presets in $presets (the build makes them)"
+  strip_tool=$(command -v "$triplet-strip" || command -v strip)
+}
+
+# Stripped the way Debian's own packaging helpers strip (debug sections, .comment and .note), with
+# the binutils of the binary's architecture.
 strip_into() {
   local mode=$1 from=$2 to=$3
   mkdir -p "$(dirname "$to")"
   if [ "$mode" = library ]; then
-    strip --remove-section=.comment --remove-section=.note --strip-unneeded -o "$to" "$from"
+    "$strip_tool" --remove-section=.comment --remove-section=.note --strip-unneeded -o "$to" "$from"
     chmod 0644 "$to"
   else
-    strip --remove-section=.comment --remove-section=.note -o "$to" "$from"
+    "$strip_tool" --remove-section=.comment --remove-section=.note -o "$to" "$from"
     chmod 0755 "$to"
   fi
 }
@@ -83,90 +101,124 @@ copy_bundle() {
   done
 }
 
-docs="$tree/usr/share/doc/$name"
-copy_bundle "$tree/usr/lib/vst3/TarnhollowQuorby.vst3"
-strip_into program "$render" "$tree/usr/bin/quorby-render"
-mkdir -p "$tree/usr/share/man/man1" "$tree/usr/share/bash-completion/completions" "$docs" \
-  "$tree/usr/share/lintian/overrides"
-gzip -9n < "$root/docs/quorby-render.1" > "$tree/usr/share/man/man1/quorby-render.1.gz"
-install -m 0644 "$root/packaging/quorby-render.bash-completion" "$tree/usr/share/bash-completion/completions/quorby-render"
-install -m 0644 "$root/packaging/lintian-overrides" "$tree/usr/share/lintian/overrides/$name"
-# The factory presets, where VST3 hosts look for every user's presets of this plug-in.
-preset_folder=usr/share/vst3/presets/Velmor/TarnhollowQuorby
-mkdir -p "$tree/$preset_folder"
-install -m 0644 "$presets"/*.vstpreset "$tree/$preset_folder/"
+# One bundle for every architecture built: each build adds its own folder under Contents. The
+# builds describe the same plug-in, so their moduleinfo.json must be the same file.
+universal="$work/universal/TarnhollowQuorby.vst3"
+for tree in "${builds[@]}"; do
+  read_build "$tree"
+  if [ -f "$universal/Contents/Resources/moduleinfo.json" ]; then
+    cmp -s "$universal/Contents/Resources/moduleinfo.json" "$bundle/Contents/Resources/moduleinfo.json" \
+      || die "the builds' moduleinfo.json differ: $tree describes another plug-in"
+  fi
+  copy_bundle "$universal"
+done
 
 # Debian's copyright format wants licence texts as continuation lines: indented, "." for blanks.
 as_field_text() { sed -e 's/[[:space:]]*$//' -e 's/^$/./' -e 's/^/ /'; }
-{
-  cat "$root/packaging/copyright"
-  printf '\nLicense: AGPL-3\n'
-  sed -n '/^GNU AFFERO GENERAL PUBLIC LICENSE/,$p' "$root/LICENSE" | as_field_text
-  printf '\nLicense: OFL-1.1\n'
-  as_field_text < "$root/resources/OFL-1.1.txt"
-} > "$docs/copyright"
-sed -e "s/@VERSION@/$deb_version/" -e "s/@DATE@/$(date -R -u -d "@$SOURCE_DATE_EPOCH")/" \
-  "$root/packaging/changelog" | gzip -9n > "$docs/changelog.Debian.gz"
 
-depends=$(cd "$work" && dpkg-shlibdeps -O -e"debian/$name/usr/bin/quorby-render" \
-            -e"debian/$name/usr/lib/vst3/TarnhollowQuorby.vst3/Contents/$(uname -m)-linux/TarnhollowQuorby.so" \
-          | sed -n 's/^shlibs:Depends=//p')
-[ -n "$depends" ] || die "dpkg-shlibdeps found no dependencies"
+# The Debian package and the release archive of one build.
+package_build() {
+  read_build "$1"
+  local stage_dir="$work/$arch"
+  # dpkg-shlibdeps expects a source tree: debian/control, and the files under debian/<package>/.
+  mkdir -p "$stage_dir/debian"
+  printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' $name $name > "$stage_dir/debian/control"
+  local tree="$stage_dir/debian/$name"
+  local docs="$tree/usr/share/doc/$name"
 
-# Depends is what dpkg-shlibdeps reads from the binaries. Recommends lists by hand the X11
-# libraries that JUCE opens at run time (dlopen) when the editor is shown, which it cannot see.
-mkdir -p "$tree/DEBIAN"
-sed -e "s/@VERSION@/$deb_version/" -e "s/@ARCH@/$arch/" -e "s/@DEPENDS@/$depends/" \
-    -e "s/@INSTALLED_SIZE@/$(du -sk --apparent-size --exclude=DEBIAN "$tree" | cut -f1)/" \
-    "$root/packaging/control" > "$tree/DEBIAN/control"
-(cd "$tree" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum > DEBIAN/md5sums)
-chmod 0644 "$tree/DEBIAN/control" "$tree/DEBIAN/md5sums"
-find "$tree" -type d -exec chmod 0755 {} +
-find "$tree" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  copy_bundle "$tree/usr/lib/vst3/TarnhollowQuorby.vst3"
+  strip_into program "$render" "$tree/usr/bin/quorby-render"
+  mkdir -p "$tree/usr/share/man/man1" "$tree/usr/share/bash-completion/completions" "$docs" \
+    "$tree/usr/share/lintian/overrides"
+  gzip -9n < "$root/docs/quorby-render.1" > "$tree/usr/share/man/man1/quorby-render.1.gz"
+  install -m 0644 "$root/packaging/quorby-render.bash-completion" "$tree/usr/share/bash-completion/completions/quorby-render"
+  install -m 0644 "$root/packaging/lintian-overrides" "$tree/usr/share/lintian/overrides/$name"
+  # The factory presets, where VST3 hosts look for every user's presets of this plug-in.
+  mkdir -p "$tree/$preset_folder"
+  install -m 0644 "$presets"/*.vstpreset "$tree/$preset_folder/"
 
-mkdir -p "$out"
-deb="$out/${name}_${deb_version}_$arch.deb"
-dpkg-deb --root-owner-group -Zxz --build "$tree" "$deb" >/dev/null
-echo "package: $deb ($(du -k "$deb" | cut -f1) KiB)"
+  {
+    cat "$root/packaging/copyright"
+    printf '\nLicense: AGPL-3\n'
+    sed -n '/^GNU AFFERO GENERAL PUBLIC LICENSE/,$p' "$root/LICENSE" | as_field_text
+    printf '\nLicense: OFL-1.1\n'
+    as_field_text < "$root/resources/OFL-1.1.txt"
+  } > "$docs/copyright"
+  sed -e "s/@VERSION@/$deb_version/" -e "s/@DATE@/$(date -R -u -d "@$SOURCE_DATE_EPOCH")/" \
+    "$root/packaging/changelog" | gzip -9n > "$docs/changelog.Debian.gz"
+
+  # For another architecture, dpkg-shlibdeps reads that architecture's libraries (multiarch). It
+  # knows the package's root by its DEBIAN folder.
+  mkdir -p "$tree/DEBIAN"
+  local depends
+  depends=$(cd "$stage_dir" && DEB_HOST_ARCH=$arch dpkg-shlibdeps -O -e"debian/$name/usr/bin/quorby-render" \
+              -e"debian/$name/usr/lib/vst3/TarnhollowQuorby.vst3/Contents/$machine-linux/TarnhollowQuorby.so" \
+            | sed -n 's/^shlibs:Depends=//p')
+  [ -n "$depends" ] || die "dpkg-shlibdeps found no dependencies for $arch"
+
+  # Depends is what dpkg-shlibdeps reads from the binaries. Recommends lists by hand the X11
+  # libraries that JUCE opens at run time (dlopen) when the editor is shown, which it cannot see.
+  sed -e "s/@VERSION@/$deb_version/" -e "s/@ARCH@/$arch/" -e "s/@DEPENDS@/$depends/" \
+      -e "s/@INSTALLED_SIZE@/$(du -sk --apparent-size --exclude=DEBIAN "$tree" | cut -f1)/" \
+      "$root/packaging/control" > "$tree/DEBIAN/control"
+  (cd "$tree" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum > DEBIAN/md5sums)
+  chmod 0644 "$tree/DEBIAN/control" "$tree/DEBIAN/md5sums"
+  find "$tree" -type d -exec chmod 0755 {} +
+  find "$tree" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+
+  mkdir -p "$out"
+  local deb="$out/${name}_${deb_version}_$arch.deb"
+  dpkg-deb --root-owner-group -Zxz --build "$tree" "$deb" >/dev/null
+  echo "package: $deb ($(du -k "$deb" | cut -f1) KiB)"
+  check_with_lintian "$deb"
+
+  # The release archive: the same files, laid out for unpacking anywhere, with the bundle of
+  # every architecture built.
+  local release="TarnhollowQuorby-$version-linux-$machine"
+  local stage="$stage_dir/$release"
+  mkdir -p "$stage"
+  cp -a "$universal" "$tree/usr/bin/quorby-render" "$stage/"
+  # Laid out as under ~/.vst3, so that copying the folder "presets" there installs them.
+  mkdir -p "$stage/presets/Velmor"
+  cp -a "$tree/$preset_folder" "$stage/presets/Velmor/"
+  install -m 0644 "$root/docs/quorby-render.1" "$root/README.md" "$root/LICENSE" "$root/resources/OFL-1.1.txt" "$stage/"
+  install -m 0644 "$docs/copyright" "$stage/COPYRIGHT"
+  # Outside Debian, the GPL and Apache texts that COPYRIGHT refers to must travel with the files.
+  install -m 0644 /usr/share/common-licenses/GPL-3 "$stage/GPL-3.txt"
+  install -m 0644 /usr/share/common-licenses/Apache-2.0 "$stage/Apache-2.0.txt"
+  install -m 0644 "$root/packaging/quorby-render.bash-completion" "$stage/quorby-render.bash-completion"
+  find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  local archive="$out/$release.tar.gz"
+  tar -C "$stage_dir" --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" -cf - "$release" \
+    | gzip -9n > "$archive"
+  echo "package: $archive ($(du -k "$archive" | cut -f1) KiB)"
+  made+=("$(basename "$deb")" "$(basename "$archive")")
+}
 
 # lintian: an error fails the package; every warning left is overridden with its reason in
 # packaging/lintian-overrides, and what remains (information tags) is counted.
-report="$work/lintian.txt"
-status=0
-lintian --display-info --show-overrides --tag-display-limit 0 "$deb" > "$report" 2>&1 || status=$?
-if [ $status -gt 1 ]; then
-  cat "$report" >&2
-  die "lintian could not check the package"
-fi
-errors=$(grep -c '^E: ' "$report" || true)
-warnings=$(grep -c '^W: ' "$report" || true)
-infos=$(grep -c '^I: ' "$report" || true)
-overridden=$(grep -c '^O: ' "$report" || true)
-grep -E '^[EWIO]: ' "$report" | sed 's/^/  /' || true
-echo "lintian: $errors errors, $warnings warnings, $infos information tags remaining; $overridden overridden"
-if [ "$errors" -ne 0 ] || [ $status -ne 0 ]; then die "lintian reports errors"; fi
-# The binaries are built with the distribution's hardening flags (cmake/Hardening.cmake).
-if grep -E '^[EWIO]: .*hardening-' "$report" >&2; then die "lintian finds a binary built without hardening"; fi
+check_with_lintian() {
+  local deb=$1 report="$work/lintian.txt" status=0
+  lintian --display-info --show-overrides --tag-display-limit 0 "$deb" > "$report" 2>&1 || status=$?
+  if [ $status -gt 1 ]; then
+    cat "$report" >&2
+    die "lintian could not check $deb"
+  fi
+  local errors warnings infos overridden
+  errors=$(grep -c '^E: ' "$report" || true)
+  warnings=$(grep -c '^W: ' "$report" || true)
+  infos=$(grep -c '^I: ' "$report" || true)
+  overridden=$(grep -c '^O: ' "$report" || true)
+  grep -E '^[EWIO]: ' "$report" | sed 's/^/  /' || true
+  echo "lintian: $errors errors, $warnings warnings, $infos information tags remaining; $overridden overridden"
+  if [ "$errors" -ne 0 ] || [ $status -ne 0 ]; then die "lintian reports errors"; fi
+  # The binaries are built with the distribution's hardening flags (cmake/Hardening.cmake).
+  if grep -E '^[EWIO]: .*hardening-' "$report" >&2; then die "lintian finds a binary built without hardening"; fi
+}
 
-# The release archive: the same files, laid out for unpacking anywhere.
-release="TarnhollowQuorby-$version-linux-$(uname -m)"
-stage="$work/$release"
-mkdir -p "$stage"
-cp -a "$tree/usr/lib/vst3/TarnhollowQuorby.vst3" "$tree/usr/bin/quorby-render" "$stage/"
-# Laid out as under ~/.vst3, so that copying the folder "presets" there installs them.
-mkdir -p "$stage/presets/Velmor"
-cp -a "$tree/$preset_folder" "$stage/presets/Velmor/"
-install -m 0644 "$root/docs/quorby-render.1" "$root/README.md" "$root/LICENSE" "$root/resources/OFL-1.1.txt" "$stage/"
-install -m 0644 "$docs/copyright" "$stage/COPYRIGHT"
-# Outside Debian, the GPL and Apache texts that COPYRIGHT refers to must travel with the files.
-install -m 0644 /usr/share/common-licenses/GPL-3 "$stage/GPL-3.txt"
-install -m 0644 /usr/share/common-licenses/Apache-2.0 "$stage/Apache-2.0.txt"
-install -m 0644 "$root/packaging/quorby-render.bash-completion" "$stage/quorby-render.bash-completion"
-find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-archive="$out/$release.tar.gz"
-tar -C "$work" --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" -cf - "$release" \
-  | gzip -9n > "$archive"
-echo "package: $archive ($(du -k "$archive" | cut -f1) KiB)"
-
-(cd "$out" && sha256sum "$(basename "$deb")" "$(basename "$archive")" > SHA256SUMS)
+made=()
+for tree in "${builds[@]}"; do
+  package_build "$tree"
+done
+(cd "$out" && sha256sum "${made[@]}" > SHA256SUMS)
 echo "package: $out/SHA256SUMS"

@@ -26,10 +26,27 @@ as_root() {
   else die "need root (or sudo) to run: $*"; fi
 }
 
-# The sanitizer and fuzzing runs use clang 22 from Debian's archive.
-if [ "${1:-}" = "--sanitizers" ]; then
-  packages+=(clang-22 libclang-rt-22-dev llvm)
-fi
+for option in "$@"; do
+  case "$option" in
+    # The sanitizer and fuzzing runs use clang 22 from Debian's archive.
+    --sanitizers) packages+=(clang-22 libclang-rt-22-dev llvm) ;;
+    # The ARM cross build (scripts/build-arm64.sh): Debian's cross compiler, user-mode emulation,
+    # and the arm64 builds of the libraries the build links and of the C++ run time that its
+    # programs run with, installed beside the machine's own.
+    --arm64)
+      if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+        echo "setup: adding the package architecture arm64"
+        as_root dpkg --add-architecture arm64
+      fi
+      packages+=(crossbuild-essential-arm64 qemu-user-static)
+      for p in libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev \
+               libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev libflac-dev libogg-dev \
+               libgtest-dev libgmock-dev libstdc++6; do
+        packages+=("$p:arm64")
+      done ;;
+    *) die "unknown option $option (known: --sanitizers, --arm64)" ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -13,6 +13,6 @@ inline juce::File builtBundle()
 
 inline juce::File bundleBinary()
 {
-    return builtBundle().getChildFile ("Contents/x86_64-linux/TarnhollowQuorby.so");
+    return builtBundle().getChildFile ("Contents/" QUORBY_BUNDLE_ARCH "-linux/TarnhollowQuorby.so");
 }
 } // namespace quorby::test

@@ -15,7 +15,7 @@ using namespace quorby::test;
 namespace
 {
 const juce::String bundleInPackage = "usr/lib/vst3/TarnhollowQuorby.vst3";
-const juce::String sharedObject = bundleInPackage + "/Contents/x86_64-linux/TarnhollowQuorby.so";
+const juce::String sharedObject = bundleInPackage + "/Contents/" QUORBY_BUNDLE_ARCH "-linux/TarnhollowQuorby.so";
 
 juce::File sourceFile (const juce::String& relative)
 {

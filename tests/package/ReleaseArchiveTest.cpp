@@ -10,7 +10,7 @@ using namespace quorby::test;
 
 TEST (ReleaseArchive, HoldsTheBundleTheToolTheManualPageAndEveryLicenceText)
 {
-    const auto folder = juce::String ("TarnhollowQuorby-") + QUORBY_VERSION + "-linux-x86_64";
+    const auto folder = juce::String ("TarnhollowQuorby-") + QUORBY_VERSION + "-linux-" QUORBY_BUNDLE_ARCH;
     const auto archive = juce::File (QUORBY_PACKAGE_DIR).getChildFile (folder + ".tar.gz");
     ASSERT_TRUE (archive.existsAsFile()) << archive.getFullPathName() << " was not built";
 
@@ -21,7 +21,7 @@ TEST (ReleaseArchive, HoldsTheBundleTheToolTheManualPageAndEveryLicenceText)
             files.insert (line.fromFirstOccurrenceOf (folder + "/", false, false));
 
     std::set<juce::String> expected {
-        "TarnhollowQuorby.vst3/Contents/x86_64-linux/TarnhollowQuorby.so",
+        "TarnhollowQuorby.vst3/Contents/" QUORBY_BUNDLE_ARCH "-linux/TarnhollowQuorby.so",
         "TarnhollowQuorby.vst3/Contents/Resources/moduleinfo.json",
         "quorby-render",
         "quorby-render.1",

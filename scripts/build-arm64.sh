@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Cross-builds the plug-in and quorby-render for 64-bit ARM Linux (aarch64) into build-aarch64/,
+# on a Debian 12 machine of another architecture. scripts/setup.sh --arm64 installs Debian's
+# cross compiler, qemu's user-mode emulation and the arm64 libraries. The ARM programs the build
+# runs (the framework's VST3 helper that writes moduleinfo.json, the preset maker) run under
+# emulation; the framework's build helper, juceaide, is built for and runs on this machine.
+# Usage: scripts/build-arm64.sh [--test]
+#   --test  also run, under emulation, the unit tests that need no display and the comparison of
+#           the ARM build's renders with the native build's (which it builds first)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$root/build-aarch64"
+run_tests=no
+case "${1:-}" in
+  "") ;;
+  --test) run_tests=yes ;;
+  *) echo "usage: scripts/build-arm64.sh [--test]" >&2; exit 2 ;;
+esac
+
+if [ "$(dpkg --print-architecture)" = arm64 ]; then
+  echo "build-arm64: this machine is arm64 already; scripts/install.sh and scripts/package.sh build natively" >&2
+  exit 1
+fi
+
+bash "$root/scripts/setup.sh" --arm64
+juce_arg=()
+[ -n "${JUCE_DIR:-}" ] && juce_arg=(-DQUORBY_JUCE_DIR="$JUCE_DIR")
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64-linux-gnu.cmake" \
+  -DQUORBY_BUILD_BENCH=OFF "${juce_arg[@]}" >/dev/null
+cmake --build "$build" --target TarnhollowQuorby_VST3 quorby_render quorby_presets
+echo "build-arm64: $build/TarnhollowQuorby_artefacts/Release/VST3/TarnhollowQuorby.vst3"
+
+if [ $run_tests = yes ]; then
+  # The comparison needs the native renderer and bundle.
+  bash "$root/scripts/configure.sh"
+  cmake --build "$root/build" --target TarnhollowQuorby_VST3 quorby_render quorby_render_difference
+  cmake --build "$build"
+  ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)"
+fi
