@@ -43,7 +43,8 @@ for tool in dpkg-deb dpkg-shlibdeps lintian; do
   command -v $tool >/dev/null || die "$tool is missing (scripts/setup.sh installs it)"
 done
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+version_of() { sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt" 2>/dev/null || true; }
+version=$(version_of "$build")
 [ -n "$version" ] || die "no configured build in $build (run without --no-build)"
 name=tarnhollow-quorby
 deb_version="$version-1"
@@ -63,6 +64,7 @@ read_build() {
   local tree=$1
   machine=$(sed -n 's/^JUCE_TARGET_ARCHITECTURE:INTERNAL=//p' "$tree/CMakeCache.txt" 2>/dev/null || true)
   [ -n "$machine" ] || die "no configured build in $tree (run without --no-build)"
+  [ "$(version_of "$tree")" = "$version" ] || die "$tree is not a build of version $version"
   triplet="$machine-linux-gnu"
   arch=$(dpkg-architecture -t "$triplet" -qDEB_HOST_ARCH 2>/dev/null)
   bundle="$tree/TarnhollowQuorby_artefacts/Release/VST3/TarnhollowQuorby.vst3"
