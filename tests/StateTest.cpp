@@ -413,7 +413,9 @@ void onSmallStack (std::function<void()> work)
 
     SmallStackThread thread (std::move (work));
     ASSERT_TRUE (thread.startThread());
-    ASSERT_TRUE (thread.waitForThreadToExit (120000));
+    // No time limit of its own: under emulation (the ARM build's tests) a restore of a million
+    // siblings takes minutes, and the test runner's limit catches a hang.
+    ASSERT_TRUE (thread.waitForThreadToExit (-1));
 }
 
 juce::String nested (int depth, bool closed = true)
