@@ -5,23 +5,33 @@
 # and prints the host's CPU time and context switches over that time, all threads counted:
 # voluntary switches are wake-ups. Then the same for the plug-in's editor, open and idle in a
 # host window under a virtual X server (quorby-editor-idle, which hosts the bundle through the
-# framework's VST3 hosting), against the same host with the editor closed. Figures only.
-# Usage: scripts/bench-idle.sh [--plugin BUNDLE] [--seconds N]
+# framework's VST3 hosting), against the same host with the editor closed, alternating several
+# runs: wake-ups vary little from run to run, CPU time a lot on a busy machine (take the least).
+# The wake-ups of the host's GUI thread, which runs the editor, are shown apart. Figures only.
+# Usage: scripts/bench-idle.sh [--plugin BUNDLE] [--seconds N] [--runs N] [--editor-only] [--no-build]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bundle="$root/build/TarnhollowQuorby_artefacts/Release/VST3/TarnhollowQuorby.vst3"
 seconds=10
+runs=3
+editor_only=0
+build=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --plugin) bundle=$(realpath "$2"); shift ;;
     --seconds) seconds=$2; shift ;;
-    *) echo "usage: scripts/bench-idle.sh [--plugin BUNDLE] [--seconds N]" >&2; exit 2 ;;
+    --runs) runs=$2; shift ;;
+    --editor-only) editor_only=1 ;;
+    --no-build) build=0 ;;
+    *) echo "usage: scripts/bench-idle.sh [--plugin BUNDLE] [--seconds N] [--runs N] [--editor-only] [--no-build]" >&2; exit 2 ;;
   esac
   shift
 done
 
-bash "$root/scripts/configure.sh"
-cmake --build "$root/build" --target TarnhollowQuorby_VST3 quorby_editor_idle
+if [ "$build" -eq 1 ]; then
+  bash "$root/scripts/configure.sh"
+  cmake --build "$root/build" --target TarnhollowQuorby_VST3 quorby_editor_idle
+fi
 # Ardour for its headless session tool; a small window manager, without which the framework's
 # windows cannot set their properties on a bare X server.
 if ! command -v ardour7-lua >/dev/null || ! command -v matchbox-window-manager >/dev/null; then
@@ -42,21 +52,22 @@ find "$HOME/.vst3" -exec touch -h -d '1 minute ago' {} +
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q "$HOME/.vst3/TarnhollowQuorby.vst3"
 
 # CPU milliseconds (user + system) and voluntary and involuntary context switches of a process,
-# summed over its threads.
+# summed over its threads, and the voluntary switches of its main thread (a GUI host's GUI thread).
 sample() {
-  local pid=$1 ticks voluntary=0 involuntary=0 task
+  local pid=$1 ticks voluntary=0 involuntary=0 task main
   ticks=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
   for task in /proc/"$pid"/task/*; do
     voluntary=$((voluntary + $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status" 2>/dev/null || echo 0)))
     involuntary=$((involuntary + $(awk '/^nonvoluntary_ctxt_switches/ { print $2 }' "$task/status" 2>/dev/null || echo 0)))
   done
-  echo "$((ticks * 1000 / $(getconf CLK_TCK))) $voluntary $involuntary"
+  main=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$pid/task/$pid/status")
+  echo "$((ticks * 1000 / $(getconf CLK_TCK))) $voluntary $involuntary $main"
 }
 
 # Runs a command that prints "ready PID" (the process to watch) once set up and then idles;
-# prints the figures over the next $seconds seconds.
+# prints the figures over the next $seconds seconds, with those of its GUI thread when asked.
 measure() {
-  local label=$1; shift
+  local label=$1 gui=$2; shift 2
   local log="$work/out.txt" runner pid before after
   "$@" > "$log" 2>&1 &
   runner=$!
@@ -69,7 +80,12 @@ measure() {
   read -r -a after < <(sample "$pid")
   kill "$pid" "$runner" 2>/dev/null || true
   wait "$runner" 2>/dev/null || true
-  printf '| %s | %d ms | %d | %d |\n' "$label" $((after[0] - before[0])) $((after[1] - before[1])) $((after[2] - before[2]))
+  if [ "$gui" = gui ]; then
+    printf '| %s | %d ms | %d | %d | %d |\n' "$label" $((after[0] - before[0])) $((after[1] - before[1])) \
+      $((after[3] - before[3])) $((after[2] - before[2]))
+  else
+    printf '| %s | %d ms | %d | %d |\n' "$label" $((after[0] - before[0])) $((after[1] - before[1])) $((after[2] - before[2]))
+  fi
 }
 
 session() {
@@ -92,19 +108,23 @@ LUA
 }
 
 echo "Over $seconds s of idle, every thread of the host counted ($(basename "$bundle") from $(dirname "$bundle")):"
-echo
-echo "| loaded in Ardour's session tool | CPU | voluntary switches (wake-ups) | involuntary switches |"
-echo "|---|---|---|---|"
-for n in 0 1 10; do
-  label=$([ "$n" -eq 0 ] && echo "no plug-in" || echo "$n instance$([ "$n" -gt 1 ] && echo s), editor closed")
-  measure "$label" session "$n"
-done
+if [ "$editor_only" -eq 0 ]; then
+  echo
+  echo "| loaded in Ardour's session tool | CPU | voluntary switches (wake-ups) | involuntary switches |"
+  echo "|---|---|---|---|"
+  for n in 0 1 10; do
+    label=$([ "$n" -eq 0 ] && echo "no plug-in" || echo "$n instance$([ "$n" -gt 1 ] && echo s), editor closed")
+    measure "$label" all session "$n"
+  done
+fi
 
 echo
-echo "| host window under Xvfb | CPU | voluntary switches (wake-ups) | involuntary switches |"
-echo "|---|---|---|---|"
-for state in closed open; do
-  measure "editor $state" xvfb-run -a -s "-screen 0 1280x1024x24" \
-    bash -c 'matchbox-window-manager -use_titlebar no & sleep 0.5; exec "$@"' _ \
-    "$root/build/bench/quorby-editor-idle" --plugin "$HOME/.vst3/TarnhollowQuorby.vst3" --editor "$state"
+echo "| host window under Xvfb | CPU | voluntary switches (wake-ups) | of which the GUI thread | involuntary switches |"
+echo "|---|---|---|---|---|"
+for run in $(seq "$runs"); do
+  for state in closed open; do
+    measure "editor $state, run $run" gui xvfb-run -a -s "-screen 0 1280x1024x24" \
+      bash -c 'matchbox-window-manager -use_titlebar no & sleep 0.5; exec "$@"' _ \
+      "$root/build/bench/quorby-editor-idle" --plugin "$HOME/.vst3/TarnhollowQuorby.vst3" --editor "$state"
+  done
 done
