@@ -7,14 +7,19 @@
 # host window under a virtual X server (quorby-editor-idle, which hosts the bundle through the
 # framework's VST3 hosting), against the same host with the editor closed, alternating several
 # runs: wake-ups vary little from run to run, CPU time a lot on a busy machine (take the least).
-# The wake-ups of the host's GUI thread, which runs the editor, are shown apart. Figures only.
-# Usage: scripts/bench-idle.sh [--plugin BUNDLE] [--seconds N] [--runs N] [--editor-only] [--no-build]
+# The wake-ups of the host's GUI thread, which runs the editor, are shown apart. With
+# --ardour-gui, also the editor in Ardour's own GUI under Xvfb, opened by simulated clicks
+# (xdotool) at the places Ardour 7.3 shows its mixer strip on a 1280 x 1024 screen: closed against
+# open, alternating. Figures only.
+# Usage: scripts/bench-idle.sh [--plugin BUNDLE] [--seconds N] [--runs N] [--editor-only]
+#                              [--ardour-gui] [--no-build]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bundle="$root/build/TarnhollowQuorby_artefacts/Release/VST3/TarnhollowQuorby.vst3"
 seconds=10
 runs=3
 editor_only=0
+ardour_gui=0
 build=1
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -22,8 +27,9 @@ while [ $# -gt 0 ]; do
     --seconds) seconds=$2; shift ;;
     --runs) runs=$2; shift ;;
     --editor-only) editor_only=1 ;;
+    --ardour-gui) ardour_gui=1 ;;
     --no-build) build=0 ;;
-    *) echo "usage: scripts/bench-idle.sh [--plugin BUNDLE] [--seconds N] [--runs N] [--editor-only] [--no-build]" >&2; exit 2 ;;
+    *) echo "usage: scripts/bench-idle.sh [--plugin BUNDLE] [--seconds N] [--runs N] [--editor-only] [--ardour-gui] [--no-build]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -39,6 +45,10 @@ if ! command -v ardour7-lua >/dev/null || ! command -v matchbox-window-manager >
   sudo_or_not=(); [ "$(id -u)" -eq 0 ] || sudo_or_not=(sudo)
   "${sudo_or_not[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
     ardour matchbox-window-manager >/dev/null
+fi
+if [ "$ardour_gui" -eq 1 ] && ! command -v xdotool >/dev/null; then
+  sudo_or_not=(); [ "$(id -u)" -eq 0 ] || sudo_or_not=(sudo)
+  "${sudo_or_not[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends xdotool >/dev/null
 fi
 
 work=$(mktemp -d)
@@ -107,6 +117,56 @@ LUA
   ardour7-lua "$work/idle.lua"
 }
 
+# Ardour's GUI on a saved session with one instance: no first-run questions, the dummy back end
+# started at once. Shows the mixer, opens the plug-in's window when asked (a double click on its
+# entry in the track's strip), moves the pointer out of the way and prints "ready PID".
+ardour_gui() {
+  local state=$1
+  if [ ! -d "$work/gui-session" ]; then
+    cat > "$work/gui-session.lua" <<LUA
+AudioEngine:set_backend ("None (Dummy)", "", "")
+local s = create_session ("$work/gui-session", "idle", 48000)
+local track = s:new_audio_track (2, 2, nil, 1, "t", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+local p = ARDOUR.LuaAPI.new_plugin (s, "TarnhollowQuorby", ARDOUR.PluginType.VST3, "")
+assert (not p:isnil (), "the plug-in was not found")
+track:add_processor_by_index (p, 0, nil, true)
+s:save_state ("", false, false, false, false, false)
+LUA
+    ardour7-lua "$work/gui-session.lua" >/dev/null 2>&1
+    mkdir -p "$HOME/.config/ardour7"
+    touch "$HOME/.config/ardour7/.a7"
+    cat > "$HOME/.config/ardour7/config" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="try-autostart-engine" value="1"/>
+    <Option name="hide-dummy-backend" value="0"/>
+  </Config>
+  <Extra>
+    <AudioMIDISetup>
+      <EngineStates>
+        <State backend="None (Dummy)" driver="Normal Speed" device="Silence" input-device="" output-device="" sample-rate="48000" buffer-size="1024" n-periods="0" input-latency="0" output-latency="0" lm-input="" lm-output="" active="1" use-buffered-io="0" midi-option="1 in, 1 out, Silence" lru="1">
+          <MIDIDevices/>
+        </State>
+      </EngineStates>
+    </AudioMIDISetup>
+  </Extra>
+</Ardour>
+XML
+  fi
+  # A run ends by killing Ardour: its crash-recovery state must not greet the next one.
+  rm -f "$work/gui-session/"*.pending
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    matchbox-window-manager -use_titlebar no & sleep 0.5
+    ardour -n -a "$1" >/dev/null 2>&1 & gui=$!
+    sleep 20; xdotool key Escape; sleep 1
+    xdotool mousemove 1258 72 click 1; sleep 3
+    [ "$2" = open ] && { xdotool mousemove 326 207 click --repeat 2 --delay 80 1; sleep 4; }
+    xdotool mousemove 1000 950; sleep 2
+    echo "ready $gui"; wait "$gui"' _ "$work/gui-session/idle.ardour" "$state"
+}
+
 echo "Over $seconds s of idle, every thread of the host counted ($(basename "$bundle") from $(dirname "$bundle")):"
 if [ "$editor_only" -eq 0 ]; then
   echo
@@ -128,3 +188,14 @@ for run in $(seq "$runs"); do
       "$root/build/bench/quorby-editor-idle" --plugin "$HOME/.vst3/TarnhollowQuorby.vst3" --editor "$state"
   done
 done
+
+if [ "$ardour_gui" -eq 1 ]; then
+  echo
+  echo "| Ardour's GUI under Xvfb | CPU | voluntary switches (wake-ups) | of which the GUI thread | involuntary switches |"
+  echo "|---|---|---|---|---|"
+  for run in $(seq "$runs"); do
+    for state in closed open; do
+      measure "editor $state, run $run" gui ardour_gui "$state"
+    done
+  done
+fi
