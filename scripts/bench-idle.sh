@@ -88,7 +88,11 @@ measure() {
   read -r -a before < <(sample "$pid")
   sleep "$seconds"
   read -r -a after < <(sample "$pid")
-  kill "$pid" "$runner" 2>/dev/null || true
+  # Only the host is stopped: xvfb-run then takes its X server down itself, which it does not do
+  # when it is killed (that left a server and a window manager behind for every run).
+  kill "$pid" 2>/dev/null || true
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null || true
   wait "$runner" 2>/dev/null || true
   if [ "$gui" = gui ]; then
     printf '| %s | %d ms | %d | %d | %d |\n' "$label" $((after[0] - before[0])) $((after[1] - before[1])) \
