@@ -8,11 +8,16 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 deps="$root/deps"
 juce_version=8.0.6+ds-2
 
+# The libraries the plug-in, quorby-render and the tests are built against, for every
+# architecture built (see --arm64).
+libraries=(
+  libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
+  libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev libflac-dev libogg-dev
+  libgtest-dev libgmock-dev
+)
 packages=(
   build-essential cmake ninja-build ccache pkg-config dpkg-dev debian-archive-keyring
-  libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
-  libxcursor-dev libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev libflac-dev
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth gnuplot-nox time
+  "${libraries[@]}" libasound2-dev libbenchmark-dev xvfb xauth gnuplot-nox time
   lintian clang-format-22 mmdebstrap
   # The editor pixel tests draw the choice boxes in the system's default face.
   fonts-dejavu-core fontconfig
@@ -38,12 +43,7 @@ for option in "$@"; do
         echo "setup: adding the package architecture arm64"
         as_root dpkg --add-architecture arm64
       fi
-      packages+=(crossbuild-essential-arm64 qemu-user-static)
-      for p in libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev \
-               libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev libflac-dev libogg-dev \
-               libgtest-dev libgmock-dev libstdc++6; do
-        packages+=("$p:arm64")
-      done ;;
+      packages+=(crossbuild-essential-arm64 qemu-user-static "${libraries[@]/%/:arm64}" libstdc++6:arm64) ;;
     *) die "unknown option $option (known: --sanitizers, --arm64)" ;;
   esac
 done
