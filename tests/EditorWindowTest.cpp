@@ -1,0 +1,158 @@
+// A real window on the X display, as a host shows the editor in. Its frames must come at the
+// display's rate (60 Hz where the display reports none) and wake only the message thread, once a
+// frame, also when each frame paints a small area, as the idle editor's controls do; and every
+// frame must paint what was asked for during it.
+// Xlib's headers define macros (None, Bool, Status) that would break the test framework's
+// headers: those come first.
+#include "support/GuiHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <cmath>
+#include <unistd.h>
+
+namespace juce::detail
+{
+// The framework's wait for the next event of the message loop, with a timeout.
+void waitForNextMessageOnSystemQueue (int timeoutMs);
+} // namespace juce::detail
+
+namespace
+{
+// How often the threads of this process have gone to sleep and been woken again: the message
+// thread (this one) and all the others together.
+struct WakeUps
+{
+    long messageThread = 0, others = 0;
+};
+
+WakeUps wakeUps()
+{
+    WakeUps counted;
+    const auto self = juce::String (gettid());
+
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto status = task.getChildFile ("status").loadFileAsString();
+        const auto switches = status.fromFirstOccurrenceOf ("voluntary_ctxt_switches:", false, false).trim().getLargeIntValue();
+        (task.getFileName() == self ? counted.messageThread : counted.others) += switches;
+    }
+
+    return counted;
+}
+
+// Runs the message loop, window events and frames included, for `ms` milliseconds, sleeping
+// whenever it has nothing to do, as a host's run loop does.
+void runMessageLoop (double ms)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+
+    for (auto left = ms; left > 0; left = end - juce::Time::getMillisecondCounterHiRes())
+    {
+        juce::detail::waitForNextMessageOnSystemQueue (juce::jmax (1, juce::roundToInt (left)));
+
+        while (juce::detail::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+    }
+}
+
+// A window of another X client, as a host gives its plug-in's editor to live in. The client also
+// makes the atoms that the framework sets as its windows' properties and that a window manager
+// would have made; they last while it is connected (a bare X server then has no other client).
+class HostWindow
+{
+public:
+    HostWindow() :
+        display (XOpenDisplay (nullptr))
+    {
+        if (display == nullptr)
+            return;
+
+        for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+                                  "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE" })
+            XInternAtom (display, name, False);
+
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 200, 100, 0, 0, 0);
+        XMapWindow (display, window);
+        XSync (display, False);
+    }
+
+    ~HostWindow()
+    {
+        if (display == nullptr)
+            return;
+
+        XDestroyWindow (display, window);
+        XCloseDisplay (display);
+    }
+
+    void* handle() const { return reinterpret_cast<void*> (window); }
+
+    HostWindow (const HostWindow&) = delete;
+    HostWindow& operator= (const HostWindow&) = delete;
+
+private:
+    Display* display = nullptr;
+    Window window = 0;
+};
+
+struct CountedPaints final : juce::Component
+{
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colours::black);
+        ++paints;
+    }
+
+    int paints = 0;
+};
+} // namespace
+
+TEST (EditorWindow, FramesComeAtTheDisplayRateAndWakeOnlyTheMessageThreadOnceEach)
+{
+    const HostWindow host;
+    ASSERT_NE (host.handle(), nullptr) << "no X display";
+    CountedPaints window;
+    window.setSize (200, 100);
+    window.setOpaque (true);
+    window.addToDesktop (0, host.handle());
+    window.setVisible (true);
+    ASSERT_NE (window.getPeer(), nullptr);
+
+    // Each frame asks for a small area to be painted, as a control's tick does.
+    int frames = 0;
+    const juce::VBlankAttachment attachment (&window,
+                                             [&]
+                                             {
+                                                 ++frames;
+                                                 window.repaint (10, 10, 30, 30);
+                                             });
+    runMessageLoop (300);
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    const auto rate = display->verticalFrequencyHz.has_value() && *display->verticalFrequencyHz >= 1.0
+                        ? std::round (*display->verticalFrequencyHz) : 60.0;
+
+    frames = 0;
+    const auto paintsBefore = window.paints;
+    const auto before = wakeUps();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    runMessageLoop (1000);
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    const auto after = wakeUps();
+    const auto paints = window.paints - paintsBefore;
+
+    EXPECT_GE (frames, rate * seconds * 0.5) << "frames in " << seconds << " s at " << rate << " Hz";
+    EXPECT_LE (frames, rate * seconds * 1.1 + 2) << "frames in " << seconds << " s at " << rate << " Hz";
+    // A frame clock run by the timer thread woke it two or three times a frame, to post each
+    // frame to the message thread and to hear that it had been handled.
+    EXPECT_LT (after.others - before.others, frames / 4) << "wake-ups of other threads in " << frames << " frames";
+    // Painting through shared memory woke it a second time a frame, for the server's completion
+    // event, and left a frame unpainted whenever that event came late.
+    EXPECT_LE (after.messageThread - before.messageThread, frames * 3 / 2 + 10)
+        << "wake-ups of the message thread in " << frames << " frames";
+    EXPECT_GE (paints, frames - 3) << "frames that painted what they asked for, of " << frames;
+}
