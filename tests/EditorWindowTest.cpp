@@ -70,8 +70,15 @@ public:
         if (display == nullptr)
             return;
 
-        for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
-                                  "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE" })
+        for (const auto* name : { "WM_PROTOCOLS",
+                                  "WM_TAKE_FOCUS",
+                                  "WM_DELETE_WINDOW",
+                                  "WM_CHANGE_STATE",
+                                  "WM_STATE",
+                                  "_NET_WM_PING",
+                                  "_NET_WM_STATE",
+                                  "_NET_WM_STATE_HIDDEN",
+                                  "_NET_WM_WINDOW_TYPE" })
             XInternAtom (display, name, False);
 
         window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 200, 100, 0, 0, 0);
@@ -134,7 +141,8 @@ TEST (EditorWindow, FramesComeAtTheDisplayRateAndWakeOnlyTheMessageThreadOnceEac
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     ASSERT_NE (display, nullptr);
     const auto rate = display->verticalFrequencyHz.has_value() && *display->verticalFrequencyHz >= 1.0
-                        ? std::round (*display->verticalFrequencyHz) : 60.0;
+                          ? std::round (*display->verticalFrequencyHz)
+                          : 60.0;
 
     frames = 0;
     const auto paintsBefore = window.paints;
