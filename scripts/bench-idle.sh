@@ -61,17 +61,19 @@ cp -r "$bundle" "$HOME/.vst3/TarnhollowQuorby.vst3"
 find "$HOME/.vst3" -exec touch -h -d '1 minute ago' {} +
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q "$HOME/.vst3/TarnhollowQuorby.vst3"
 
-# CPU milliseconds (user + system) and voluntary and involuntary context switches of a process,
-# summed over its threads, and the voluntary switches of its main thread (a GUI host's GUI thread).
+# CPU milliseconds and voluntary and involuntary context switches of a process, summed over its
+# living threads, and the voluntary switches of its main thread (a GUI host's GUI thread). CPU
+# time is the scheduler's count in nanoseconds (schedstat): the 10 ms ticks of /proc/PID/stat
+# are too coarse for a thread that runs a few hundred microseconds at a time.
 sample() {
-  local pid=$1 ticks voluntary=0 involuntary=0 task main
-  ticks=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+  local pid=$1 ns=0 voluntary=0 involuntary=0 task main
   for task in /proc/"$pid"/task/*; do
+    ns=$((ns + $(cut -d' ' -f1 "$task/schedstat" 2>/dev/null || echo 0)))
     voluntary=$((voluntary + $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status" 2>/dev/null || echo 0)))
     involuntary=$((involuntary + $(awk '/^nonvoluntary_ctxt_switches/ { print $2 }' "$task/status" 2>/dev/null || echo 0)))
   done
   main=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$pid/task/$pid/status")
-  echo "$((ticks * 1000 / $(getconf CLK_TCK))) $voluntary $involuntary $main"
+  echo "$((ns / 1000000)) $voluntary $involuntary $main"
 }
 
 # Runs a command that prints "ready PID" (the process to watch) once set up and then idles;
