@@ -12,12 +12,6 @@
 #include <cmath>
 #include <unistd.h>
 
-namespace juce::detail
-{
-// The framework's wait for the next event of the message loop, with a timeout.
-void waitForNextMessageOnSystemQueue (int timeoutMs);
-} // namespace juce::detail
-
 namespace
 {
 // How often the threads of this process have gone to sleep and been woken again: the message

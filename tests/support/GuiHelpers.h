@@ -6,6 +6,9 @@ namespace juce::detail
 {
 // JUCE's own step of its message loop (the build permits no modal loops to call it for us).
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+
+// Its wait for the next event of the message loop, with a timeout.
+void waitForNextMessageOnSystemQueue (int timeoutMs);
 } // namespace juce::detail
 
 namespace quorby::test
