@@ -38,17 +38,19 @@ if [ "$build" -eq 1 ]; then
   bash "$root/scripts/configure.sh"
   cmake --build "$root/build" --target TarnhollowQuorby_VST3 quorby_editor_idle
 fi
+# Installs Debian packages for the benchmark alone, as root or through sudo.
+install_packages() {
+  echo "bench-idle: installing $*"
+  local sudo_or_not=(); [ "$(id -u)" -eq 0 ] || sudo_or_not=(sudo)
+  "${sudo_or_not[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@" >/dev/null
+}
 # Ardour for its headless session tool; a small window manager, without which the framework's
 # windows cannot set their properties on a bare X server.
 if ! command -v ardour7-lua >/dev/null || ! command -v matchbox-window-manager >/dev/null; then
-  echo "bench-idle: installing Ardour and a window manager"
-  sudo_or_not=(); [ "$(id -u)" -eq 0 ] || sudo_or_not=(sudo)
-  "${sudo_or_not[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    ardour matchbox-window-manager >/dev/null
+  install_packages ardour matchbox-window-manager
 fi
 if [ "$ardour_gui" -eq 1 ] && ! command -v xdotool >/dev/null; then
-  sudo_or_not=(); [ "$(id -u)" -eq 0 ] || sudo_or_not=(sudo)
-  "${sudo_or_not[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends xdotool >/dev/null
+  install_packages xdotool
 fi
 
 work=$(mktemp -d)

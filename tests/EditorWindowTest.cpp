@@ -5,6 +5,7 @@
 // Xlib's headers define macros (None, Bool, Status) that would break the test framework's
 // headers: those come first.
 #include "support/GuiHelpers.h"
+#include "support/ThreadWakeUps.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +28,7 @@ WakeUps wakeUps()
     const auto self = juce::String (gettid());
 
     for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-    {
-        const auto status = task.getChildFile ("status").loadFileAsString();
-        const auto switches = status.fromFirstOccurrenceOf ("voluntary_ctxt_switches:", false, false).trim().getLargeIntValue();
-        (task.getFileName() == self ? counted.messageThread : counted.others) += switches;
-    }
+        (task.getFileName() == self ? counted.messageThread : counted.others) += quorby::test::wakeUps (task);
 
     return counted;
 }

@@ -11,6 +11,8 @@
 
 #include <juce_audio_plugin_client/detail/juce_LinuxMessageThread.h>
 
+#include "support/ThreadWakeUps.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -35,14 +37,9 @@ bool onMessageThread (std::function<void()> work)
         });
     return done.wait (1000);
 }
-
-// How often a thread of this process has gone to sleep and been woken again.
-long wakeUps (pid_t thread)
-{
-    const auto status = juce::File ("/proc/self/task/" + juce::String (thread) + "/status").loadFileAsString();
-    return status.fromFirstOccurrenceOf ("voluntary_ctxt_switches:", false, false).trim().getLargeIntValue();
-}
 } // namespace
+
+using quorby::test::wakeUps;
 
 TEST (PluginMessageThread, SleepsWhileIdleYetRunsMessagesAndTimersAtOnce)
 {
