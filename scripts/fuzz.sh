@@ -3,7 +3,12 @@
 # undefined-behaviour-sanitizer tree, starting from the committed seeds (and, for the saved-state
 # target, its dictionary). The tree's coverage also tracks stack depth, so inputs that recurse
 # deeper count as new. Findings are written to fuzz/findings/; the run stops at the first.
-# Usage: scripts/fuzz.sh [SECONDS] [state|curve]   (default: both targets, one after the other)
+#   state      - arbitrary bytes as the processor's saved state
+#   component  - arbitrary bytes as the component state a host restores, through the framework's
+#                VST3 hosting into the built module (the wrapper's framing first)
+#   preset     - arbitrary bytes as a .vstpreset file, as quorby-render --preset reads it
+#   curve      - the curves' block loops against the per-sample curve
+# Usage: scripts/fuzz.sh [SECONDS] [state|component|preset|curve]   (default: every target, in turn)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
@@ -12,18 +17,20 @@ bash "$root/scripts/setup.sh" --sanitizers
 dir="$root/build-address"
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-22 \
   -DCMAKE_CXX_COMPILER=clang++-22 -DQUORBY_SANITIZER=address -DQUORBY_BUILD_BENCH=OFF >/dev/null
-cmake --build "$dir" --target quorby_StateFuzzer quorby_CurveFuzzer
+cmake --build "$dir" --target quorby_StateFuzzer quorby_HostedStateFuzzer quorby_PresetFileFuzzer \
+  quorby_CurveFuzzer
 export ASAN_OPTIONS=external_symbolizer_path=$(command -v llvm-symbolizer):detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0
 mkdir -p "$root/fuzz/findings"
-for name in state curve; do
+declare -A targets=([state]=StateFuzzer [component]=HostedStateFuzzer [preset]=PresetFileFuzzer [curve]=CurveFuzzer)
+for name in state component preset curve; do
   [ -z "$only" ] || [ "$only" = "$name" ] || continue
-  target=$([ $name = state ] && echo StateFuzzer || echo CurveFuzzer)
+  target=${targets[$name]}
   extra=()
   [ -f "$root/fuzz/$name.dict" ] && extra+=(-dict="$root/fuzz/$name.dict")
   # Saved states can be large and deeply nested: long inputs let the fuzzer build them.
-  [ $name = state ] && extra+=(-max_len=65536)
+  [ $name = curve ] || extra+=(-max_len=65536)
   corpus=$(mktemp -d)
   echo "== $target for $seconds s"
   "$dir/fuzz/quorby_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 "${extra[@]}" \

@@ -6,7 +6,12 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 deps="$root/deps"
-juce_version=8.0.6+ds-2
+# The framework's source: Debian 13's source package of JUCE 8.0.6, preferably the revision the
+# release was made with. Its upstream tarball is pinned by its SHA-256: another Debian revision is
+# taken only if it carries the same upstream source (and our patches still apply to it).
+juce_upstream=8.0.6+ds
+juce_revision=2
+juce_orig_sha256=4126ec8066866a1ccbc9cdd2beac712fd51e55ac7f24d8fdc45077b187a358ef
 
 # The libraries the plug-in, quorby-render and the tests are built against, for every
 # architecture built (see --arm64).
@@ -67,7 +72,7 @@ fi
 
 juce="$deps/juce"
 # The marker records which patches the tree carries, so a new patch brings a fresh tree.
-stamp="$juce_version $(cat "$root"/patches/juce/*.patch 2>/dev/null | sha256sum | cut -d' ' -f1)"
+stamp="$juce_upstream $juce_orig_sha256 $(cat "$root"/patches/juce/*.patch 2>/dev/null | sha256sum | cut -d' ' -f1)"
 if [ -f "$juce/.quorby-ready" ] && [ "$(cat "$juce/.quorby-ready")" = "$stamp" ]; then
   echo "setup: JUCE already in $juce"
   exit 0
@@ -88,18 +93,33 @@ apt_opts=(-o Dir::Etc::sourcelist="$apt_dir/sources.list" -o Dir::Etc::sourcepar
           -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache"
           -o APT::Sandbox::User=root)
 
-echo "setup: fetching JUCE $juce_version source from $mirror"
 apt-get "${apt_opts[@]}" update -qq || die "could not read the trixie source index from $mirror"
+versions=$(apt-cache "${apt_opts[@]}" showsrc juce 2>/dev/null | sed -n 's/^Version: //p' | grep -F "$juce_upstream-" | sort -V || true)
+juce_version="$juce_upstream-$juce_revision"
+if ! grep -qxF "$juce_version" <<<"$versions"; then
+  newest=$(tail -n 1 <<<"$versions")
+  [ -n "$newest" ] || die "Debian 13 has no source package juce $juce_upstream-* (found: $(apt-cache "${apt_opts[@]}" showsrc juce 2>/dev/null | sed -n 's/^Version: //p' | tr '\n' ' '))"
+  echo "setup: juce $juce_version is gone from Debian 13; trying $newest, if its upstream source is the same"
+  juce_version=$newest
+fi
+
+echo "setup: fetching JUCE $juce_version source from $mirror"
 rm -rf "$deps/src" && mkdir -p "$deps/src"
 (cd "$deps/src" && apt-get "${apt_opts[@]}" source -qq "juce=$juce_version") \
   || die "could not fetch or unpack source package juce=$juce_version"
+orig="$deps/src/juce_$juce_upstream.orig.tar.xz"
+[ -f "$orig" ] || die "the source package juce=$juce_version has no upstream tarball $(basename "$orig")"
+sum=$(sha256sum "$orig" | cut -d' ' -f1)
+[ "$sum" = "$juce_orig_sha256" ] \
+  || die "the upstream source of juce=$juce_version is not the pinned one: SHA-256 $sum, expected $juce_orig_sha256"
+echo "setup: upstream source $(basename "$orig"), SHA-256 $sum as pinned"
 
 src=$(find "$deps/src" -maxdepth 1 -mindepth 1 -type d -name 'juce-*' | head -n 1)
 [ -n "$src" ] || die "the juce source package did not unpack"
 for p in "$root"/patches/juce/*.patch; do
   [ -e "$p" ] || continue
   echo "setup: applying $(basename "$p")"
-  patch -d "$src" -p1 --forward --quiet < "$p" || die "patch $(basename "$p") does not apply"
+  patch -d "$src" -p1 --forward --quiet < "$p" || die "patch $(basename "$p") does not apply to juce=$juce_version"
 done
 rm -rf "$juce" && mv "$src" "$juce" && rm -rf "$deps/src"
 echo "$stamp" > "$juce/.quorby-ready"

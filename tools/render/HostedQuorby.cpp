@@ -1,6 +1,7 @@
 #include "HostedQuorby.h"
 
 #include "BoundedXmlReader.h"
+#include "ComponentChunk.h"
 #include "FactoryPresets.h"
 #include "VstPresetFile.h"
 
@@ -36,12 +37,19 @@ bool decodePart (const juce::XmlElement* hostState, const char* tag, juce::Memor
     return element != nullptr && destination.fromBase64Encoding (element->getAllSubText());
 }
 
-// Whether a component state is the plug-in's own block around a "PARAMETERS" document, read
-// within bounds: it is outside input.
-bool holdsParameters (const juce::MemoryBlock& component)
+// Why a component state is not one the plug-in could have saved, or empty: its framing must be
+// intact and its own block a "PARAMETERS" document, read within bounds. It is outside input.
+juce::String refusal (const juce::MemoryBlock& component)
 {
+    if (auto damage = ComponentChunk::damage (component); damage.isNotEmpty())
+        return "damaged: " + damage;
+
     const auto own = BoundedXmlReader::readBlock (component.getData(), (int) component.getSize());
-    return own != nullptr && own->getTagName().equalsIgnoreCase ("PARAMETERS");
+
+    if (own == nullptr || ! own->getTagName().equalsIgnoreCase ("PARAMETERS"))
+        return "no parameters in it";
+
+    return {};
 }
 } // namespace
 
@@ -204,8 +212,8 @@ juce::String HostedQuorby::loadState (const juce::File& file)
         return "the plug-in rejects state file " + file.getFullPathName() +
                ": unusable (not a saved state, damaged, or nested too deeply)";
 
-    if (! holdsParameters (component))
-        return "the plug-in rejects state file " + file.getFullPathName() + ": no parameters in it";
+    if (const auto reason = refusal (component); reason.isNotEmpty())
+        return "the plug-in rejects state file " + file.getFullPathName() + ": " + reason;
 
     plugin->setStateInformation (block.getData(), (int) block.getSize());
     return {};
@@ -262,8 +270,8 @@ juce::String HostedQuorby::loadPreset (const juce::String& nameOrFile)
         return "the plug-in rejects preset file " + file.getFullPathName() + ": " + *error;
 
     const auto& preset = std::get<VstPresetFile::Contents> (contents);
-    if (! holdsParameters (preset.component))
-        return "the plug-in rejects preset file " + file.getFullPathName() + ": no parameters in it";
+    if (const auto reason = refusal (preset.component); reason.isNotEmpty())
+        return "the plug-in rejects preset file " + file.getFullPathName() + ": " + reason;
 
     restoreComponentState (preset.component, preset.controller);
     return {};

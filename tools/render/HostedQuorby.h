@@ -43,10 +43,13 @@ public:
 
     juce::AudioPluginInstance& instance() { return *plugin; }
 
+    // Hands the component's and the controller's state to the plug-in as a host restores a
+    // session or a preset, through the host's state document and unchecked: whatever bytes they
+    // hold reach the plug-in.
+    void restoreComponentState (const juce::MemoryBlock& component, const juce::MemoryBlock& controller);
+
 private:
     juce::AudioProcessorParameter* find (const juce::String& id) const;
-    // The host's state document around the component's and the controller's own state.
-    void restoreComponentState (const juce::MemoryBlock& component, const juce::MemoryBlock& controller);
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
