@@ -50,8 +50,10 @@ name=tarnhollow-quorby
 deb_version="$version-1"
 preset_folder=usr/share/vst3/presets/Velmor/TarnhollowQuorby
 
-# Reproducible archives: every time stamp is the last commit's (or now, outside a git clone).
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}
+# Reproducible packages: every time stamp is the source's time, which the build took from the
+# last commit (cmake/Reproducible.cmake), whatever the clock or the environment says.
+SOURCE_DATE_EPOCH=$(sed -n 's/^QUORBY_SOURCE_DATE_EPOCH:INTERNAL=//p' "$build/CMakeCache.txt")
+[ -n "$SOURCE_DATE_EPOCH" ] || die "$build has no source time (not a git clone, and no SOURCE_DATE_EPOCH when configured)"
 export SOURCE_DATE_EPOCH
 umask 022
 

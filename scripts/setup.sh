@@ -49,7 +49,10 @@ for option in "$@"; do
         as_root dpkg --add-architecture arm64
       fi
       packages+=(crossbuild-essential-arm64 qemu-user-static "${libraries[@]/%/:arm64}" libstdc++6:arm64) ;;
-    *) die "unknown option $option (known: --sanitizers, --arm64)" ;;
+    # The reproducibility check (scripts/check-reproducible.sh): another clock for the second
+    # build, and a tool that says where two packages differ.
+    --reproducible) packages+=(faketime diffoscope-minimal) ;;
+    *) die "unknown option $option (known: --sanitizers, --arm64, --reproducible)" ;;
   esac
 done
 

@@ -45,11 +45,12 @@ juce::File locateBundle (const RenderOptions& options)
     if (options.plugin.has_value())
         return *options.plugin;
 
-    // This build's own bundle counts only for the program in this build tree, never for an
-    // installed copy of it.
-    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    const auto fromBuildTree = program.isAChildOf (juce::File (QUORBY_BUILD_TREE));
-    const BundleSearch search (fromBuildTree ? std::optional (juce::File (QUORBY_BUILT_BUNDLE)) : std::nullopt,
+    // This build's own bundle counts only for the program in its build tree, which names it in a
+    // file beside the program, never for an installed copy.
+    const auto marker =
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("quorby-render.bundle");
+    const BundleSearch search (marker.existsAsFile() ? std::optional (juce::File (marker.loadFileAsString().trim()))
+                                                     : std::nullopt,
                                juce::File::getSpecialLocation (juce::File::userHomeDirectory));
 
     if (const auto found = search.find())
