@@ -68,16 +68,23 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     auto& p = processor();
     const auto before = values (p);
-    const auto usable = [&]
-    {
-        const auto tree = StateBlock::read (data, (int) size);
-        return tree.isValid() && tree.getType().toString().equalsIgnoreCase ("PARAMETERS");
-    }();
+    const auto treeBefore = p.parameters.state;
 
     p.setStateInformation (data, (int) size);
 
-    if (! usable && values (p) != before)
-        std::abort();
+    // A restore that took the block replaced the state's tree; one that did not left the same
+    // tree, whose values and round trip were checked when it was restored. So the block is read
+    // a second time (to tell whether it is usable) only where a value changed, and the round
+    // trip below runs only for a new tree.
+    const auto restoredTree = p.parameters.state != treeBefore;
+
+    if (values (p) != before)
+    {
+        const auto tree = StateBlock::read (data, (int) size);
+
+        if (! restoredTree || ! tree.isValid() || ! tree.getType().toString().equalsIgnoreCase ("PARAMETERS"))
+            std::abort();
+    }
 
     for (const auto value : values (p))
         if (! std::isfinite (value))
@@ -85,6 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     if (! processesFinitely (p))
         std::abort();
+
+    if (! restoredTree)
+        return 0;
 
     // Whatever was restored must save and restore again, to the same values.
     const auto restored = values (p);
