@@ -6,6 +6,7 @@
 // plug-in's own block is unusable its values stay as they were; a block of finite audio comes
 // out finite; and whatever was restored saves and restores again to the same values.
 #include "ComponentChunk.h"
+#include "FiniteAudio.h"
 #include "HostedQuorby.h"
 #include "StateBlock.h"
 
@@ -55,29 +56,6 @@ bool pluginValuesEqual (const std::vector<float>& a, const std::vector<float>& b
 {
     return std::equal (a.begin(), a.begin() + 8, b.begin());
 }
-
-// A full-scale chord, processed twice so that a change of curve or factor has passed.
-bool processesFinitely (juce::AudioPluginInstance& instance)
-{
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-
-    for (int round = 0; round < 2; ++round)
-    {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (c, i, std::sin (0.05f * (float) (i * (c + 1))) * 0.9f);
-
-        instance.processBlock (buffer, midi);
-    }
-
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < blockSize; ++i)
-            if (! std::isfinite (buffer.getSample (c, i)))
-                return false;
-
-    return true;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
@@ -104,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         if (! std::isfinite (value) || value < 0.0f || value > 1.0f)
             std::abort();
 
-    if (! processesFinitely (instance))
+    if (! processesFinitely (instance, blockSize))
         std::abort();
 
     juce::MemoryBlock saved;

@@ -2,6 +2,7 @@
 // undefined behaviour; an unusable block must leave every parameter as it was; whatever is
 // restored, a block of finite audio must come out finite, and the state must save and restore
 // again.
+#include "FiniteAudio.h"
 #include "PluginProcessor.h"
 #include "StateBlock.h"
 
@@ -39,29 +40,6 @@ std::array<float, 8> values (TarnhollowAudioProcessor& p)
 
     return result;
 }
-
-// A full-scale chord, processed twice so that a change of curve or factor has passed.
-bool processesFinitely (TarnhollowAudioProcessor& p)
-{
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-
-    for (int round = 0; round < 2; ++round)
-    {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (c, i, std::sin (0.05f * (float) (i * (c + 1))) * 0.9f);
-
-        p.processBlock (buffer, midi);
-    }
-
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < blockSize; ++i)
-            if (! std::isfinite (buffer.getSample (c, i)))
-                return false;
-
-    return true;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
@@ -90,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         if (! std::isfinite (value))
             std::abort();
 
-    if (! processesFinitely (p))
+    if (! processesFinitely (p, blockSize))
         std::abort();
 
     if (! restoredTree)

@@ -1,5 +1,6 @@
 #include "support/ProcessorFixture.h"
 #include "support/SignalHelpers.h"
+#include "support/SmallStack.h"
 #include "support/StateBlocks.h"
 
 #include "StateBlock.h"
@@ -396,28 +397,6 @@ TEST (State, NumberReadersSaturateInsteadOfOverflowing)
 
 namespace
 {
-// Runs `work` on a thread with a small stack: some hosts restore state on secondary threads,
-// whose default stack on some systems is 512 KB or less.
-void onSmallStack (std::function<void()> work)
-{
-    struct SmallStackThread final : juce::Thread
-    {
-        explicit SmallStackThread (std::function<void()> w) :
-            juce::Thread ("small stack", 256 * 1024),
-            work (std::move (w))
-        {
-        }
-        void run() override { work(); }
-        std::function<void()> work;
-    };
-
-    SmallStackThread thread (std::move (work));
-    ASSERT_TRUE (thread.startThread());
-    // No time limit of its own: under emulation (the ARM build's tests) a restore of a million
-    // siblings takes minutes, and the test runner's limit catches a hang.
-    ASSERT_TRUE (thread.waitForThreadToExit (-1));
-}
-
 juce::String nested (int depth, bool closed = true)
 {
     return repeated ("<a>", depth) + (closed ? repeated ("</a>", depth) : juce::String());

@@ -8,6 +8,7 @@
 #include "VstPresetFile.h"
 #include "hosted/BundlePath.h"
 #include "render/RenderProcess.h"
+#include "support/SmallStack.h"
 #include "support/StateBlocks.h"
 
 #include <gtest/gtest.h>
@@ -185,25 +186,6 @@ juce::String documentOf (const juce::MemoryBlock& chunk)
 {
     const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
     return xml != nullptr ? xml->toString() : juce::String();
-}
-
-// Some hosts restore state on secondary threads, whose stack may be 256 KB.
-void onSmallStack (std::function<void()> work)
-{
-    struct SmallStackThread final : juce::Thread
-    {
-        explicit SmallStackThread (std::function<void()> w) :
-            juce::Thread ("small stack", 256 * 1024),
-            work (std::move (w))
-        {
-        }
-        void run() override { work(); }
-        std::function<void()> work;
-    };
-
-    SmallStackThread thread (std::move (work));
-    ASSERT_TRUE (thread.startThread());
-    ASSERT_TRUE (thread.waitForThreadToExit (-1));
 }
 
 bool playsFinitely (juce::AudioPluginInstance& instance)
