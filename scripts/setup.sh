@@ -52,7 +52,10 @@ for option in "$@"; do
     # The reproducibility check (scripts/check-reproducible.sh): another clock for the second
     # build, and a tool that says where two packages differ.
     --reproducible) packages+=(faketime diffoscope-minimal) ;;
-    *) die "unknown option $option (known: --sanitizers, --arm64, --reproducible)" ;;
+    # The checks in real hosts (tests/hosts): Ardour 7 of this release, a debugger that shows
+    # where a hung host waits, and a Debian 13 root with Ardour 8, made once and kept.
+    --ardour) packages+=(ardour gdb); ardour_root=1 ;;
+    *) die "unknown option $option (known: --sanitizers, --arm64, --reproducible, --ardour)" ;;
   esac
 done
 
@@ -65,6 +68,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   as_root apt-get update -qq || die "apt-get update failed: is the Debian archive reachable?"
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
     || die "could not install: ${missing[*]}"
+fi
+
+if [ "${ardour_root:-0}" -eq 1 ]; then
+  as_root env HOME="$HOME" XDG_CACHE_HOME="${XDG_CACHE_HOME:-}" bash "$root/scripts/debian-root.sh" trixie ardour >/dev/null \
+    || die "could not make the Debian 13 root with Ardour"
 fi
 
 if [ -n "${JUCE_DIR:-}" ]; then

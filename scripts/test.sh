@@ -3,6 +3,8 @@
 # goes through a virtual X server.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# The checks in real hosts need Ardour 7 here and Ardour 8 in a Debian 13 root.
+bash "$root/scripts/setup.sh" --ardour
 bash "$root/scripts/configure.sh"
 cmake --build "$root/build"
 run=(ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j "$(nproc)")

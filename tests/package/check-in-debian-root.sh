@@ -4,8 +4,7 @@
 # the installed quorby-render renders WAV and FLAC, apt removes it and nothing is left behind.
 # Then the release archive is unpacked there and its bundle and tool are used the same way.
 #   check-in-debian-root.sh RELEASE PACKAGE_DIR LOADER
-# The root is made once with mmdebstrap from the mirror in this machine's apt configuration and
-# kept as a tarball in ~/.cache/quorby (rebuilt after a week). Needs root, or sudo.
+# The root is made once by scripts/debian-root.sh and kept as a tarball. Needs root, or sudo.
 set -euo pipefail
 release=$1 package_dir=$(realpath "$2") loader=$(realpath "$3")
 
@@ -14,24 +13,13 @@ if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null || die "needs root (or sudo) to build and enter a root"
   exec sudo --preserve-env=HOME,XDG_CACHE_HOME bash "$0" "$@"
 fi
-command -v mmdebstrap >/dev/null || die "mmdebstrap is missing (scripts/setup.sh installs it)"
 
 arch=$(dpkg --print-architecture)
 deb=$(find "$package_dir" -maxdepth 1 -name "tarnhollow-quorby_*_$arch.deb" | head -n 1)
 archive=$(find "$package_dir" -maxdepth 1 -name "TarnhollowQuorby-*-linux-$(uname -m).tar.gz" | head -n 1)
 [ -f "$deb" ] && [ -f "$archive" ] || die "no package or archive for $arch in $package_dir"
 
-cache="${XDG_CACHE_HOME:-$HOME/.cache}/quorby"
-tarball="$cache/debian-$release-$arch.tar"
-mkdir -p "$cache"
-if [ -z "$(find "$tarball" -mtime -7 2>/dev/null)" ]; then
-  mirror=$(bash "$(dirname "$(realpath "$0")")/../../scripts/debian-mirror.sh" || true)
-  [ -n "$mirror" ] || die "no Debian mirror found in the apt configuration"
-  echo "debian-root: making a minimal $release root from $mirror"
-  mmdebstrap --quiet --variant=apt --mode=root --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
-    --format=tar "$release" "$tarball.new" "$mirror" || die "mmdebstrap could not make a $release root"
-  mv "$tarball.new" "$tarball"
-fi
+tarball=$(bash "$(dirname "$(realpath "$0")")/../../scripts/debian-root.sh" "$release")
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
