@@ -130,5 +130,6 @@ else
 		error ("unknown command " .. tostring (command))
 	end
 end
-close_session ()
+-- The work is done and saved: Ardour may still abort as it closes the session or exits.
 print ("done " .. command)
+close_session ()

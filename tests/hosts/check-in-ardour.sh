@@ -134,6 +134,7 @@ host_tool() {
   local log=$1 done=$2 limit=$3; shift 3
   local attempt tool=${1##*/}
   for attempt in 1 2 3 4; do
+    "${before_each_attempt:-true}"
     run_tool "$log" "$limit" "$@"
     if "$done" "$log"; then
       [ "$status" -eq 0 ] || echo "note [$host] $tool exited with $status after its work was done"
@@ -154,11 +155,14 @@ host_tool() {
   return 1
 }
 
-# A step of the Lua host (see ardour-session.lua) is done when it printed "done STEP".
+# A step of the Lua host (see ardour-session.lua) is done when it printed "done STEP". A session
+# is created anew in each attempt.
 lua_done() { grep -qx "done $step" "$1"; }
+remove_session() { rm -rf "$work${session_dir#"$inside"}"; }
 lua_step() {
-  local log=$1; shift
-  step=$1
+  local log=$1 before_each_attempt=true; shift
+  step=$1 session_dir=$2
+  case $step in create | describe) before_each_attempt=remove_session ;; esac
   host_tool "$log" lua_done 120 "ardour$version-lua" "$inside/ardour-session.lua" "$@"
 }
 
