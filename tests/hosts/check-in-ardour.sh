@@ -172,7 +172,7 @@ export_session() {
   local session=$1
   out=$2
   rm -f "$work/out/$out"
-  host_tool "$work/out/$out.log" export_done 60 \
+  host_tool "$work/out/$out.log" export_done 40 \
     "ardour$version-export" -b float -o "$inside/out/$out" "$inside/$session" "$session"
 }
 
