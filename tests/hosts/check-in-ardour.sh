@@ -12,9 +12,8 @@
 # renders of the same settings; a session's values and sound survive saving and reloading in a
 # new process; automation moves the level; with Ardour 8 every factory preset loads by its
 # label with the values of its source, and damaged presets leave Ardour running.
-# Ardour's headless tools may abort at exit (status 134) after doing all their work, with or
-# without the plug-in: a run is judged by what it printed and wrote, and a run that aborted
-# before its work was done is run once more, which the log says.
+# Ardour's headless tools have faults of their own (see host_tool): a run is judged by what it
+# printed and wrote, never by its exit status alone.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
@@ -90,15 +89,23 @@ parameters=(
   "6|presets|Presets|0|3|0|Preset 1|Preset 2|Preset 3|Preset 4"
   "7|output|Output|0|0.6|0.4"
 )
-# "ID=VALUE" as quorby-render's --set takes it, to "INDEX=NORMALISED" as Ardour sets it.
+# "ID=VALUE" as quorby-render's --set takes it, to "INDEX=NORMALISED" as Ardour sets it (nothing
+# for another ID).
 normalised() {
-  local id=${1%%=*} value=${1#*=} row
-  for row in "${parameters[@]}"; do
-    awk -F'|' -v id="$id" -v value="$value" '$2 == id {
-      v = value
-      for (i = 7; i <= NF; ++i) if ($i == value) v = i - 7
-      printf "%d=%.17g\n", $1, (v - $4) / ($5 - $4)
-    }' <<<"$row"
+  printf '%s\n' "${parameters[@]}" | awk -F'|' -v id="${1%%=*}" -v value="${1#*=}" '$2 == id {
+    v = value
+    for (i = 7; i <= NF; ++i) if ($i == value) v = i - 7
+    printf "%d=%.17g\n", $1, (v - $4) / ($5 - $4)
+  }'
+}
+# "ID=VALUE;..." to the host's arguments (host_args) and quorby-render's (render_args).
+arguments_for() {
+  local pair pairs
+  IFS=';' read -r -a pairs <<<"$1"
+  host_args=() render_args=()
+  for pair in "${pairs[@]}"; do
+    host_args+=("$(normalised "$pair")")
+    render_args+=(--set "$pair")
   done
 }
 
@@ -106,7 +113,8 @@ normalised() {
 # (124 when it ran longer than LIMIT seconds; its threads' stacks are then in LOG.stacks).
 run_tool() {
   local log=$1 limit=$2; shift 2
-  in_host "$@" > "$log" 2>&1 &
+  # Line by line, so that a tool that aborts as it exits has written all it printed.
+  in_host stdbuf -oL -eL "$@" > "$log" 2>&1 &
   local job=$! tenths=0 pid
   while kill -0 "$job" 2>/dev/null && [ "$tenths" -lt $((limit * 10)) ]; do sleep 0.1; tenths=$((tenths + 1)); done
   if kill -0 "$job" 2>/dev/null; then
@@ -130,6 +138,7 @@ run_tool() {
 # waits in Session::start_audio_export for the butler thread, which waits for a lock). A run
 # that ended in one of these before its work was done is run again, up to four times, and the
 # log says so.
+last_words() { grep -v -e '^\s*$' -e 'Aborted' "$1" | tail -n 1 | cut -c1-120; }
 host_tool() {
   local log=$1 done=$2 limit=$3; shift 3
   local attempt tool=${1##*/}
@@ -137,11 +146,11 @@ host_tool() {
     "${before_each_attempt:-true}"
     run_tool "$log" "$limit" "$@"
     if "$done" "$log"; then
-      [ "$status" -eq 0 ] || echo "note [$host] $tool exited with $status after its work was done"
+      [ "$status" -eq 0 ] || echo "note [$host] $tool exited with $status after its work was done: $(last_words "$log")"
       return 0
     fi
     if [ "$status" -eq 134 ]; then
-      echo "note [$host] $tool aborted (134) before its work was done: $(grep -v -e '^\s*$' -e 'Aborted' "$log" | tail -n 1 | cut -c1-120)"
+      echo "note [$host] $tool aborted (134) before its work was done: $(last_words "$log")"
     elif [ "$status" -eq 124 ] && grep -A12 '^Thread 1 ' "$log.stacks" | grep -q 'Butler::wait_until_finished' \
         && grep -A12 '^Thread 1 ' "$log.stacks" | grep -q 'Session::start_audio_export'; then
       echo "note [$host] $tool hung as its export started (main thread in Session::start_audio_export, waiting for the butler)"
@@ -210,7 +219,9 @@ fi
 expected_description=$(
   echo "plugin|TarnhollowQuorby|Velmor|9"
   for row in "${parameters[@]}"; do
-    awk -F'|' '{ printf "parameter %d|%s|0|1|%.6f|%s\n", $1, $3, ($6 - $4) / ($5 - $4), $2 == "bypass" ? "true" : "false" }' <<<"$row"
+    IFS='|' read -r index id name _ _ default _ <<<"$row"
+    printf 'parameter %d|%s|0|1|%.6f|%s\n' "$index" "$name" "$(normalised "$id=$default" | cut -d= -f2)" \
+      "$([ "$id" = bypass ] && echo true || echo false)"
   done
   echo "parameter 8|Bypass|0|1|0.000000|true"
 )
@@ -260,12 +271,7 @@ settings=(
 n=0
 for setting in "${settings[@]}"; do
   n=$((n + 1))
-  IFS=';' read -r -a pairs <<<"$setting"
-  host_args=() render_args=()
-  for pair in "${pairs[@]}"; do
-    host_args+=("$(normalised "$pair")")
-    render_args+=(--set "$pair")
-  done
+  arguments_for "$setting"
   name="sound$n"
   if make_session "$name" && lua_step "$work/out/$name-set.log" set "$inside/$name" "$name" "${host_args[@]}" \
       && export_session "$name" "$name.wav" && reference "$name-expected.wav" "${render_args[@]}" \
@@ -278,13 +284,7 @@ done
 
 # 3. State through a saved session: every parameter away from its default, saved, reloaded in a
 # new process, exported.
-state="tiltEQ=-3.5;saturationType=sine wavefolding;saturator=6.25;bypass=on;oversampling=4x;drywet=0.8;presets=Preset 3;output=0.25"
-IFS=';' read -r -a pairs <<<"$state"
-host_args=() render_args=()
-for pair in "${pairs[@]}"; do
-  host_args+=("$(normalised "$pair")")
-  render_args+=(--set "$pair")
-done
+arguments_for "tiltEQ=-3.5;saturationType=sine wavefolding;saturator=6.25;bypass=on;oversampling=4x;drywet=0.8;presets=Preset 3;output=0.25"
 if make_session state && lua_step "$work/out/state-set.log" set "$inside/state" state "${host_args[@]}" \
     && lua_step "$work/out/state-values.log" values "$inside/state" state; then
   # Ardour's controls hold doubles, the plug-in floats on the framework's 0.01 grid: a value set
@@ -313,12 +313,7 @@ fi
 
 # 5. Automation: "output" from its minimum (until 1 s) to its maximum (from 3 s), on the clean
 # tanh curve, where the level is proportional to it.
-automation=(saturationType=tanh oversampling=1x drywet=1)
-host_args=() render_args=()
-for pair in "${automation[@]}"; do
-  host_args+=("$(normalised "$pair")")
-  render_args+=(--set "$pair")
-done
+arguments_for "saturationType=tanh;oversampling=1x;drywet=1"
 if make_session automation && lua_step "$work/out/automation-set.log" set "$inside/automation" automation "${host_args[@]}" \
     && lua_step "$work/out/automation-automate.log" automate "$inside/automation" automation 7 0=0 48000=0 144000=1 "$frames=1" \
     && export_session automation automation.wav \
@@ -338,46 +333,40 @@ fi
 
 # 4. Factory presets, found by their labels where the package installs them (Ardour 8 only:
 # Ardour 7's headless preset loading deadlocks in the host). Two damaged presets in the user's
-# preset folder must leave Ardour running and the next preset loading as it should.
+# preset folder must leave Ardour running, and a folding preset loaded after them must show its
+# values and sound as quorby-render's.
 if [ "$version" = 8 ]; then
   mapfile -t labels < <(sed -n 's/^\[\(.*\)\]$/\1/p' "$source_dir/presets/factory.presets")
   user_presets="$work/home/.vst3/presets/Velmor/TarnhollowQuorby"
   mkdir -p "$user_presets"
   cp "$source_dir/tests/hosted/damaged/preset-private-size-overflow.vstpreset" "$user_presets/Damaged Overflow.vstpreset"
   cp "$source_dir/tests/hosted/damaged/preset-private-size-segv.vstpreset" "$user_presets/Damaged Segv.vstpreset"
-  last=${labels[${#labels[@]} - 1]}
+  rendered="Hard Fold Growl"
   if make_session presets \
-      && lua_step "$work/out/presets.log" presets "$inside/presets" presets "${labels[@]}" "Damaged Overflow" "Damaged Segv" "$last"; then
+      && lua_step "$work/out/presets.log" presets "$inside/presets" presets "${labels[@]}" "Damaged Overflow" "Damaged Segv" "$rendered"; then
     # The values each preset's source gives, normalised as the host shows them.
-    expected=$(awk -v table="$(printf '%s\n' "${parameters[@]}")" '
-      BEGIN {
-        n = split(table, rows, "\n")
-        for (r = 1; r <= n; ++r) {
-          c = split(rows[r], f, "|"); index_of[f[2]] = f[1]; low[f[2]] = f[4]; high[f[2]] = f[5]
-          for (i = 7; i <= c; ++i) choice[f[2] "|" f[i]] = i - 7
-          if (f[2] == "bypass") { choice["bypass|off"] = 0; choice["bypass|on"] = 1 }
-        }
-      }
-      /^\[/ { label = substr($0, 2, length($0) - 2); gsub(/ /, "_", label); next }
-      /^[a-zA-Z]+ = / {
-        id = $1; value = substr($0, length(id) + 4)
-        if (!(id in index_of)) next
-        v = ((id "|" value) in choice) ? choice[id "|" value] : value
-        printf "%s %d %.6f\n", label, index_of[id], (v - low[id]) / (high[id] - low[id])
-      }' "$source_dir/presets/factory.presets" | sort)
+    expected=$(
+      while IFS= read -r line; do
+        case $line in
+          '['*']') label=${line:1:-1} ;;
+          *' = '*)
+            entry=$(normalised "${line%% = *}=${line#* = }")
+            [ -z "$entry" ] || printf '%s %d %.6f\n' "${label// /_}" "${entry%%=*}" "${entry#*=}" ;;
+        esac
+      done < "$source_dir/presets/factory.presets" | sort)
     shown=$(sed -n 's/^value //p' "$work/out/presets.log" | grep -v '^Damaged_' | awk '$2 < 8 { printf "%s %d %.6f\n", $1, $2, $3 }' | sort -u)
     found=$(grep -c '^loaded .* true$' "$work/out/presets.log" || true)
     if [ "$shown" = "$expected" ] && [ "$found" -eq $((${#labels[@]} + 3)) ] && ! grep -q '^nopreset' "$work/out/presets.log"; then
-      pass "presets: all ${#labels[@]} factory presets load by their labels with the values of their source; after two damaged presets Ardour runs on and \"$last\" loads again as it should"
+      pass "presets: all ${#labels[@]} factory presets load by their labels with the values of their source; after two damaged presets Ardour runs on and \"$rendered\" loads again as it should"
     else
       fail "presets: values of the source, then as shown:"; diff <(echo "$expected") <(echo "$shown") || true
       grep '^nopreset\|^loaded' "$work/out/presets.log" || true
     fi
-    if export_session presets presets.wav && reference presets-expected.wav --preset "$last" \
+    if export_session presets presets.wav && reference presets-expected.wav --preset "$rendered" \
         && same "$first_block" "$frames" "$work/out/presets-expected.wav" "$work/out/presets.wav"; then
-      pass "presets: \"$last\" loaded by its label sounds as quorby-render --preset \"$last\""
+      pass "presets: \"$rendered\" loaded by its label sounds as quorby-render --preset \"$rendered\""
     else
-      fail "presets: the export with \"$last\" differs from quorby-render's"
+      fail "presets: the export with \"$rendered\" differs from quorby-render's"
     fi
   else
     fail "presets: Ardour did not get through loading the presets by their labels"
