@@ -19,6 +19,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
 
 die() { echo "ardour: $*" >&2; exit 1; }
+# Stopped from outside (a test's time limit), the script still cleans up on its way out.
+trap 'exit 1' INT TERM
 
 # Ardour 8 runs in a root of its own: this part makes it and enters it, then runs this script
 # again inside a mount namespace, where the root's mounts vanish with the namespace.
@@ -56,11 +58,12 @@ if [ "$version" = 8 ]; then
   work="$root/check"
   inside=/check
   in_host() { chroot "$root" env HOME=/check/home "$@"; }
+  trap kill_tool EXIT
 else
   [ "$version" = 7 ] && [ $# -eq 4 ] || die "usage: check-in-ardour.sh 7|8 BUNDLE RENDER HOST_CHECK [PACKAGE_DIR]"
   bundle=$(realpath "$2") render=$(realpath "$3") host_check=$(realpath "$4")
   work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
+  trap 'kill_tool; rm -rf "$work"' EXIT
   inside=$work
   in_host() { env HOME="$work/home" "$@"; }
 fi
@@ -112,22 +115,27 @@ arguments_for() {
 # Runs one of Ardour's tools with a watchdog: its output goes to LOG, its exit status to $status
 # (124 when it ran longer than LIMIT seconds; its threads' stacks are then in LOG.stacks).
 run_tool() {
-  local log=$1 limit=$2; shift 2
+  local log=$1 limit=$2 tenths=0 pid; shift 2
   # Line by line, so that a tool that aborts as it exits has written all it printed.
   in_host stdbuf -oL -eL "$@" > "$log" 2>&1 &
-  local job=$! tenths=0 pid
+  job=$!
   while kill -0 "$job" 2>/dev/null && [ "$tenths" -lt $((limit * 10)) ]; do sleep 0.1; tenths=$((tenths + 1)); done
   if kill -0 "$job" 2>/dev/null; then
     for pid in $(pgrep -P "$job"); do
       gdb -p "$pid" -batch -ex "set sysroot /proc/$pid/root" -ex "thread apply all bt" > "$log.stacks" 2>&1 || true
-      kill -KILL "$pid" 2>/dev/null || true
     done
-    wait "$job" 2>/dev/null || true
+    kill_tool
     status=124
   else
     status=0
     wait "$job" || status=$?
   fi
+  job=
+}
+kill_tool() {
+  [ -n "${job:-}" ] || return 0
+  pkill -KILL -P "$job" 2>/dev/null || true
+  wait "$job" 2>/dev/null || true
 }
 
 # Runs one of Ardour's tools and judges the run by its work: DONE (a command) tells from the log
