@@ -49,9 +49,10 @@ local function print_values (label, processor)
 	end
 end
 
--- Parameter changes reach the plug-in in a process cycle; let a few run before reading or saving.
+-- Parameter changes reach the plug-in in a process cycle; let a few run (up to 2 s) before
+-- reading or saving.
 local function settle ()
-	for _ = 1, 4 do ARDOUR.LuaAPI.wait_for_process_callback (100, 1) end
+	ARDOUR.LuaAPI.wait_for_process_callback (8, 2000)
 end
 
 local function save (session)
