@@ -139,18 +139,19 @@ kill_tool() {
 }
 
 # Runs one of Ardour's tools and judges the run by its work: DONE (a command) tells from the log
-# whether the work was done, whatever the exit status. Ardour's headless tools have faults of
-# their own, as frequent in a session without the plug-in (the control run) as with it: an abort
-# at exit after the work ("FATAL: exception not rethrown"), which is ignored; and an abort while
-# exporting (a heap check of the C library) and a hang as an export starts (the main thread
-# waits in Session::start_audio_export for the butler thread, which waits for a lock). A run
-# that ended in one of these before its work was done is run again, up to four times, and the
-# log says so.
+# whether the work was done. Ardour's headless tools have faults of their own, as frequent in a
+# session without the plug-in (the control run) as with it: an abort as they exit ("FATAL:
+# exception not rethrown"); an abort on a corrupted heap while or after exporting ("double free
+# or corruption", "corrupted size vs. prev_size"), Ardour 7's export then sometimes holding
+# damaged samples; and a hang as an export starts (the main thread waits in
+# Session::start_audio_export for the butler thread, which waits for a lock). A run that ended
+# in an abort (134) or in that hang before its work was done is run again, up to six times, and
+# the log says so.
 last_words() { grep -v -e '^\s*$' -e 'Aborted' "$1" | tail -n 1 | cut -c1-120; }
 host_tool() {
   local log=$1 done=$2 limit=$3; shift 3
   local attempt tool=${1##*/}
-  for attempt in 1 2 3 4; do
+  for attempt in 1 2 3 4 5 6; do
     "${before_each_attempt:-true}"
     run_tool "$log" "$limit" "$@"
     if "$done" "$log"; then
@@ -158,14 +159,14 @@ host_tool() {
       return 0
     fi
     if [ "$status" -eq 134 ]; then
-      echo "note [$host] $tool aborted (134) before its work was done: $(last_words "$log")"
+      echo "note [$host] $tool aborted (134): $(last_words "$log")"
     elif [ "$status" -eq 124 ] && grep -A12 '^Thread 1 ' "$log.stacks" | grep -q 'Butler::wait_until_finished' \
         && grep -A12 '^Thread 1 ' "$log.stacks" | grep -q 'Session::start_audio_export'; then
       echo "note [$host] $tool hung as its export started (main thread in Session::start_audio_export, waiting for the butler)"
     else
       break
     fi
-    [ "$attempt" -lt 4 ] && echo "note [$host] running $tool once more"
+    [ "$attempt" -lt 6 ] && echo "note [$host] running $tool once more"
   done
   echo "$tool failed (status $status):"; grep -v '^\s*$' "$log" | tail -n 20
   [ "$status" -ne 124 ] || grep -A12 '^Thread 1 ' "$log.stacks" || true
@@ -183,8 +184,9 @@ lua_step() {
   host_tool "$log" lua_done 120 "ardour$version-lua" "$inside/ardour-session.lua" "$@"
 }
 
-# Exports a session's range as 32-bit float; done when the file is there and the tool said so.
-export_done() { [ -s "$work/out/$out" ] && grep -q '^\* Done' "$1"; }
+# Exports a session's range as 32-bit float; done when the file is there, the tool said so and
+# exited cleanly (an export whose tool aborted may hold damaged samples).
+export_done() { [ "$status" -eq 0 ] && [ -s "$work/out/$out" ] && grep -q '^\* Done' "$1"; }
 export_session() {
   local session=$1
   out=$2
