@@ -4,6 +4,8 @@
 //       as one mono file a channel (the files of a host's region)
 //   quorby-host-check same FROM TO EXPECTED ACTUAL
 //       the two files hold the same samples from frame FROM up to frame TO, bit for bit
+//   quorby-host-check silent FILE
+//       every sample of FILE is zero
 //   quorby-host-check follows FROM TO LOW HIGH REFERENCE ACTUAL
 //       between frames FROM and TO the level of ACTUAL, as a fraction of REFERENCE's, follows the
 //       straight line from LOW to HIGH (REFERENCE is the render at the line's full scale)
@@ -82,6 +84,24 @@ bool sameLayout (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<floa
     return false;
 }
 
+// The offset within a host block by which ACTUAL is EXPECTED moved later (or earlier, negative),
+// if one makes the frames from FROM to TO equal: tells a host that misplaced the audio in time
+// from a plug-in that made other samples.
+std::optional<int> offsetThatMatches (int from, int to, const juce::AudioBuffer<float>& expected,
+                                      const juce::AudioBuffer<float>& actual)
+{
+    for (int offset = -1024; offset <= 1024; ++offset)
+    {
+        auto matches = offset != 0;
+        for (int i = std::max (from, from + offset); matches && i < std::min (to, to + offset); ++i)
+            for (int c = 0; matches && c < expected.getNumChannels(); ++c)
+                matches = juce::exactlyEqual (expected.getSample (c, i - offset), actual.getSample (c, i));
+        if (matches)
+            return offset;
+    }
+    return std::nullopt;
+}
+
 int same (int from, int to, const juce::AudioBuffer<float>& expected, const juce::AudioBuffer<float>& actual)
 {
     if (! sameLayout (expected, actual) || from < 0 || to <= from || to > actual.getNumSamples())
@@ -103,6 +123,8 @@ int same (int from, int to, const juce::AudioBuffer<float>& expected, const juce
         std::cout << "the same, sample for sample, over frames " << from << " to " << to << '\n';
         return 0;
     }
+    if (const auto offset = offsetThatMatches (from, to, expected, actual))
+        std::cout << "moved by " << *offset << " frames, the samples are the same\n";
     std::cout << differing << " of " << (to - from) * expected.getNumChannels() << " samples differ, the first at frame "
               << first << ", by up to " << peak << '\n';
     return 1;
@@ -151,6 +173,7 @@ int usage()
 {
     std::cerr << "usage: quorby-host-check signal STEREO.wav LEFT.wav RIGHT.wav\n"
                  "       quorby-host-check same FROM TO EXPECTED ACTUAL\n"
+                 "       quorby-host-check silent FILE\n"
                  "       quorby-host-check follows FROM TO LOW HIGH REFERENCE ACTUAL\n";
     return 2;
 }
@@ -177,6 +200,15 @@ int main (int argc, char* argv[])
     {
         const auto expected = read (args[3]), actual = read (args[4]);
         return expected && actual ? same (args[1].getIntValue(), args[2].getIntValue(), *expected, *actual) : 1;
+    }
+    if (args.size() == 2 && args[0] == "silent")
+    {
+        const auto audio = read (args[1]);
+        if (! audio)
+            return 1;
+        const auto silent = audio->getMagnitude (0, audio->getNumSamples()) == 0.0f;
+        std::cout << args[1] << (silent ? " is silence from start to end\n" : " is not silent\n");
+        return silent ? 0 : 1;
     }
     if (args.size() == 7 && args[0] == "follows")
     {

@@ -144,9 +144,10 @@ kill_tool() {
 # exception not rethrown"); an abort on a corrupted heap while or after exporting ("double free
 # or corruption", "corrupted size vs. prev_size"), Ardour 7's export then sometimes holding
 # damaged samples; and a hang as an export starts (the main thread waits in
-# Session::start_audio_export for the butler thread, which waits for a lock). A run that ended
-# in an abort (134) or in that hang before its work was done is run again, up to six times, and
-# the log says so.
+# Session::start_audio_export for the butler thread, which waits for a lock). Ardour also now and
+# then exports pure silence from a session with the plug-in, bypassed too, when the plug-in hands
+# back its input untouched. A run that ended in one of these before its work was done is run
+# again, up to six times, and the log says so.
 last_words() { grep -v -e '^\s*$' -e 'Aborted' "$1" | tail -n 1 | cut -c1-120; }
 host_tool() {
   local log=$1 done=$2 limit=$3; shift 3
@@ -163,6 +164,8 @@ host_tool() {
     elif [ "$status" -eq 124 ] && grep -A12 '^Thread 1 ' "$log.stacks" | grep -q 'Butler::wait_until_finished' \
         && grep -A12 '^Thread 1 ' "$log.stacks" | grep -q 'Session::start_audio_export'; then
       echo "note [$host] $tool hung as its export started (main thread in Session::start_audio_export, waiting for the butler)"
+    elif [ "$status" -eq 0 ] && [ -n "${host_fault:-}" ] && "$host_fault"; then
+      :
     else
       break
     fi
@@ -187,8 +190,12 @@ lua_step() {
 # Exports a session's range as 32-bit float; done when the file is there, the tool said so and
 # exited cleanly (an export whose tool aborted may hold damaged samples).
 export_done() { [ "$status" -eq 0 ] && [ -s "$work/out/$out" ] && grep -q '^\* Done' "$1"; }
+silent_export() {
+  [ -s "$work/out/$out" ] && "$host_check" silent "$work/out/$out" > /dev/null || return 1
+  echo "note [$host] ardour$version-export wrote silence from start to end: the session played nothing"
+}
 export_session() {
-  local session=$1
+  local session=$1 host_fault=silent_export
   out=$2
   rm -f "$work/out/$out"
   host_tool "$work/out/$out.log" export_done 40 \
