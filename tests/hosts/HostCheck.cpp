@@ -79,16 +79,16 @@ bool sameLayout (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<floa
 {
     if (a.getNumChannels() == b.getNumChannels() && a.getNumSamples() == b.getNumSamples())
         return true;
-    std::cerr << "quorby-host-check: " << a.getNumChannels() << " channels of " << a.getNumSamples()
-              << " frames against " << b.getNumChannels() << " of " << b.getNumSamples() << '\n';
+    std::cerr << "quorby-host-check: " << a.getNumChannels() << " channels of " << a.getNumSamples() << " frames against "
+              << b.getNumChannels() << " of " << b.getNumSamples() << '\n';
     return false;
 }
 
 // The offset within a host block by which ACTUAL is EXPECTED moved later (or earlier, negative),
 // if one makes the frames from FROM to TO equal: tells a host that misplaced the audio in time
 // from a plug-in that made other samples.
-std::optional<int> offsetThatMatches (int from, int to, const juce::AudioBuffer<float>& expected,
-                                      const juce::AudioBuffer<float>& actual)
+std::optional<int>
+offsetThatMatches (int from, int to, const juce::AudioBuffer<float>& expected, const juce::AudioBuffer<float>& actual)
 {
     for (int offset = -1024; offset <= 1024; ++offset)
     {
@@ -125,8 +125,8 @@ int same (int from, int to, const juce::AudioBuffer<float>& expected, const juce
     }
     if (const auto offset = offsetThatMatches (from, to, expected, actual))
         std::cout << "moved by " << *offset << " frames, the samples are the same\n";
-    std::cout << differing << " of " << (to - from) * expected.getNumChannels() << " samples differ, the first at frame "
-              << first << ", by up to " << peak << '\n';
+    std::cout << differing << " of " << (to - from) * expected.getNumChannels() << " samples differ, the first at frame " << first
+              << ", by up to " << peak << '\n';
     return 1;
 }
 
@@ -145,8 +145,8 @@ double rms (const juce::AudioBuffer<float>& audio, int start, int length)
 // The level is measured over windows of 100 ms; a host applies a new value at most one block
 // (up to 1024 frames) late, and a window's RMS weights its louder end more, so each window may
 // stray from the line by what the line moves in a window and a half plus two blocks.
-int follows (int from, int to, double low, double high, const juce::AudioBuffer<float>& reference,
-             const juce::AudioBuffer<float>& actual)
+int follows (
+    int from, int to, double low, double high, const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& actual)
 {
     if (! sameLayout (reference, actual) || from < 0 || to <= from || to > actual.getNumSamples())
         return 1;
@@ -164,8 +164,8 @@ int follows (int from, int to, double low, double high, const juce::AudioBuffer<
         std::cout << "frames " << start << " to " << start + window << ": level " << measured << ", line " << expected
                   << (ok ? "" : "  <- off the line") << '\n';
     }
-    std::cout << (failures == 0 ? "the level follows the line" : "the level leaves the line") << " (tolerance "
-              << tolerance << ")\n";
+    std::cout << (failures == 0 ? "the level follows the line" : "the level leaves the line") << " (tolerance " << tolerance
+              << ")\n";
     return failures == 0 ? 0 : 1;
 }
 
@@ -190,8 +190,8 @@ int main (int argc, char* argv[])
     if (args.size() == 4 && args[0] == "signal")
     {
         const auto signal = testSignal();
-        const auto ok = write (file (args[1]), signal, 0, 2) && write (file (args[2]), signal, 0, 1)
-                        && write (file (args[3]), signal, 1, 1);
+        const auto ok =
+            write (file (args[1]), signal, 0, 2) && write (file (args[2]), signal, 0, 1) && write (file (args[3]), signal, 1, 1);
         if (! ok)
             std::cerr << "quorby-host-check: cannot write the test signal\n";
         return ok ? 0 : 1;
@@ -213,8 +213,12 @@ int main (int argc, char* argv[])
     if (args.size() == 7 && args[0] == "follows")
     {
         const auto reference = read (args[5]), actual = read (args[6]);
-        return reference && actual ? follows (args[1].getIntValue(), args[2].getIntValue(), args[3].getDoubleValue(),
-                                              args[4].getDoubleValue(), *reference, *actual)
+        return reference && actual ? follows (args[1].getIntValue(),
+                                              args[2].getIntValue(),
+                                              args[3].getDoubleValue(),
+                                              args[4].getDoubleValue(),
+                                              *reference,
+                                              *actual)
                                    : 1;
     }
     return usage();
