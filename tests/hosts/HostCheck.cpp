@@ -4,6 +4,8 @@
 //       as one mono file a channel (the files of a host's region)
 //   quorby-host-check same FROM TO EXPECTED ACTUAL
 //       the two files hold the same samples from frame FROM up to frame TO, bit for bit
+//   quorby-host-check frames FILE
+//       prints how many frames FILE holds
 //   quorby-host-check silent FILE
 //       every sample of FILE is zero
 //   quorby-host-check follows FROM TO LOW HIGH REFERENCE ACTUAL
@@ -173,6 +175,7 @@ int usage()
 {
     std::cerr << "usage: quorby-host-check signal STEREO.wav LEFT.wav RIGHT.wav\n"
                  "       quorby-host-check same FROM TO EXPECTED ACTUAL\n"
+                 "       quorby-host-check frames FILE\n"
                  "       quorby-host-check silent FILE\n"
                  "       quorby-host-check follows FROM TO LOW HIGH REFERENCE ACTUAL\n";
     return 2;
@@ -200,6 +203,13 @@ int main (int argc, char* argv[])
     {
         const auto expected = read (args[3]), actual = read (args[4]);
         return expected && actual ? same (args[1].getIntValue(), args[2].getIntValue(), *expected, *actual) : 1;
+    }
+    if (args.size() == 2 && args[0] == "frames")
+    {
+        const auto audio = read (args[1]);
+        if (audio)
+            std::cout << audio->getNumSamples() << '\n';
+        return audio ? 0 : 1;
     }
     if (args.size() == 2 && args[0] == "silent")
     {

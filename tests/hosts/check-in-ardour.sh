@@ -187,9 +187,17 @@ lua_step() {
   host_tool "$log" lua_done 120 "ardour$version-lua" "$inside/ardour-session.lua" "$@"
 }
 
-# Exports a session's range as 32-bit float; done when the file is there, the tool said so and
-# exited cleanly (an export whose tool aborted may hold damaged samples).
-export_done() { [ "$status" -eq 0 ] && [ -s "$work/out/$out" ] && grep -q '^\* Done' "$1"; }
+# Exports a session's range as 32-bit float; done when the file holds the whole range and the
+# tool said so and exited cleanly, or aborted only as it exits (Ardour 8 often does, before it
+# says so). An export whose tool aborted on a corrupted heap may hold damaged samples (Ardour 7).
+export_done() {
+  [ -s "$work/out/$out" ] && [ "$("$host_check" frames "$work/out/$out" 2>/dev/null)" = "$frames" ] || return 1
+  if [ "$status" -eq 0 ]; then
+    grep -q '^\* Done' "$1"
+  else
+    [ "$status" -eq 134 ] && grep -q 'FATAL: exception not rethrown' "$1" && ! grep -q 'corrupt\|double free\|free()' "$1"
+  fi
+}
 silent_export() {
   [ -s "$work/out/$out" ] && "$host_check" silent "$work/out/$out" > /dev/null || return 1
   echo "note [$host] ardour$version-export wrote silence from start to end: the session played nothing"
