@@ -139,15 +139,16 @@ kill_tool() {
 }
 
 # Runs one of Ardour's tools and judges the run by its work: DONE (a command) tells from the log
-# whether the work was done. Ardour's headless tools have faults of their own, as frequent in a
-# session without the plug-in (the control run) as with it: an abort as they exit ("FATAL:
+# whether the work was done. Ardour's headless tools have faults of their own, seen as well in a
+# session that never loads the plug-in (the control run): an abort as they exit ("FATAL:
 # exception not rethrown"); an abort on a corrupted heap while or after exporting ("double free
 # or corruption", "corrupted size vs. prev_size"), Ardour 7's export then sometimes holding
 # damaged samples; and a hang as an export starts (the main thread waits in
 # Session::start_audio_export for the butler thread, which waits for a lock). Ardour also now and
 # then exports pure silence from a session with the plug-in, bypassed too, when the plug-in hands
-# back its input untouched. A run that ended in one of these before its work was done is run
-# again, up to six times, and the log says so.
+# back its input untouched (HOST_FAULT, if set, recognises such a run and says so). A run that
+# ended in one of these before its work was done is run again, up to six times, and the log says
+# so.
 last_words() { grep -v -e '^\s*$' -e 'Aborted' "$1" | tail -n 1 | cut -c1-120; }
 host_tool() {
   local log=$1 done=$2 limit=$3; shift 3
