@@ -146,7 +146,7 @@ kill_tool() {
 # damaged samples; and a hang as an export starts (the main thread waits in
 # Session::start_audio_export for the butler thread, which waits for a lock). Ardour also now and
 # then exports pure silence from a session with the plug-in, bypassed too, when the plug-in hands
-# back its input untouched (HOST_FAULT, if set, recognises such a run and says so). A run that
+# back its input untouched (host_fault, if set, recognises such a run and says so). A run that
 # ended in one of these before its work was done is run again, up to six times, and the log says
 # so.
 last_words() { grep -v -e '^\s*$' -e 'Aborted' "$1" | tail -n 1 | cut -c1-120; }
