@@ -6,8 +6,8 @@
 //       the two files hold the same samples from frame FROM up to frame TO, bit for bit
 //   quorby-host-check frames FILE
 //       prints how many frames FILE holds
-//   quorby-host-check silent FILE
-//       every sample of FILE is zero
+//   quorby-host-check silent FROM FILE
+//       every sample of FILE from frame FROM on is zero
 //   quorby-host-check follows FROM TO LOW HIGH REFERENCE ACTUAL
 //       between frames FROM and TO the level of ACTUAL, as a fraction of REFERENCE's, follows the
 //       straight line from LOW to HIGH (REFERENCE is the render at the line's full scale)
@@ -176,7 +176,7 @@ int usage()
     std::cerr << "usage: quorby-host-check signal STEREO.wav LEFT.wav RIGHT.wav\n"
                  "       quorby-host-check same FROM TO EXPECTED ACTUAL\n"
                  "       quorby-host-check frames FILE\n"
-                 "       quorby-host-check silent FILE\n"
+                 "       quorby-host-check silent FROM FILE\n"
                  "       quorby-host-check follows FROM TO LOW HIGH REFERENCE ACTUAL\n";
     return 2;
 }
@@ -211,13 +211,14 @@ int main (int argc, char* argv[])
             std::cout << audio->getNumSamples() << '\n';
         return audio ? 0 : 1;
     }
-    if (args.size() == 2 && args[0] == "silent")
+    if (args.size() == 3 && args[0] == "silent")
     {
-        const auto audio = read (args[1]);
-        if (! audio)
+        const auto audio = read (args[2]);
+        const auto from = args[1].getIntValue();
+        if (! audio || from < 0 || from >= audio->getNumSamples())
             return 1;
-        const auto silent = audio->getMagnitude (0, audio->getNumSamples()) == 0.0f;
-        std::cout << args[1] << (silent ? " is silence from start to end\n" : " is not silent\n");
+        const auto silent = juce::exactlyEqual (audio->getMagnitude (from, audio->getNumSamples() - from), 0.0f);
+        std::cout << args[2] << (silent ? " is silence from frame " + juce::String (from) + " on\n" : " is not silent\n");
         return silent ? 0 : 1;
     }
     if (args.size() == 7 && args[0] == "follows")

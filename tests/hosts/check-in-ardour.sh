@@ -145,8 +145,10 @@ kill_tool() {
 # or corruption", "corrupted size vs. prev_size"), Ardour 7's export then sometimes holding
 # damaged samples; and a hang as an export starts (the main thread waits in
 # Session::start_audio_export for the butler thread, which waits for a lock). Ardour also now and
-# then exports pure silence from a session with the plug-in, bypassed too, when the plug-in hands
-# back its input untouched (host_fault, if set, recognises such a run and says so). A run that
+# then exports silence after its first cycle from a session with the plug-in: with the plug-in
+# bypassed too, when it hands back its input untouched, and with a partial mix, when it passes
+# part of its input whatever its wet path does (host_fault, if set, recognises such a run and
+# says so). A run that
 # ended in one of these before its work was done is run again, up to six times, and the log says
 # so.
 last_words() { grep -v -e '^\s*$' -e 'Aborted' "$1" | tail -n 1 | cut -c1-120; }
@@ -200,8 +202,8 @@ export_done() {
   fi
 }
 silent_export() {
-  [ -s "$work/out/$out" ] && "$host_check" silent "$work/out/$out" > /dev/null || return 1
-  echo "note [$host] ardour$version-export wrote silence from start to end: the session played nothing"
+  [ -s "$work/out/$out" ] && "$host_check" silent "$first_block" "$work/out/$out" > /dev/null || return 1
+  echo "note [$host] ardour$version-export wrote silence after its first cycle: the session played no more"
 }
 export_session() {
   local session=$1 host_fault=silent_export
