@@ -148,9 +148,8 @@ kill_tool() {
 # then exports silence after its first cycle from a session with the plug-in: with the plug-in
 # bypassed too, when it hands back its input untouched, and with a partial mix, when it passes
 # part of its input whatever its wet path does (host_fault, if set, recognises such a run and
-# says so). A run that
-# ended in one of these before its work was done is run again, up to six times, and the log says
-# so.
+# says so). A run that ended in one of these before its work was done is run again, up to six
+# times, and the log says so.
 last_words() { grep -v -e '^\s*$' -e 'Aborted' "$1" | tail -n 1 | cut -c1-120; }
 host_tool() {
   local log=$1 done=$2 limit=$3; shift 3
@@ -195,14 +194,16 @@ lua_step() {
 # says so). An export whose tool aborted on a corrupted heap may hold damaged samples (Ardour 7).
 export_done() {
   [ -s "$work/out/$out" ] && [ "$("$host_check" frames "$work/out/$out" 2>/dev/null)" = "$frames" ] || return 1
+  ! played_no_more || return 1
   if [ "$status" -eq 0 ]; then
     grep -q '^\* Done' "$1"
   else
     [ "$status" -eq 134 ] && grep -q 'FATAL: exception not rethrown' "$1" && ! grep -q 'corrupt\|double free\|free()' "$1"
   fi
 }
+played_no_more() { [ -s "$work/out/$out" ] && "$host_check" silent "$first_block" "$work/out/$out" > /dev/null; }
 silent_export() {
-  [ -s "$work/out/$out" ] && "$host_check" silent "$first_block" "$work/out/$out" > /dev/null || return 1
+  played_no_more || return 1
   echo "note [$host] ardour$version-export wrote silence after its first cycle: the session played no more"
 }
 export_session() {
