@@ -194,21 +194,33 @@ lua_step() {
 # says so). An export whose tool aborted on a corrupted heap may hold damaged samples (Ardour 7).
 export_done() {
   [ -s "$work/out/$out" ] && [ "$("$host_check" frames "$work/out/$out" 2>/dev/null)" = "$frames" ] || return 1
-  ! played_no_more || return 1
+  ! played_no_more && ! moved_in_time || return 1
   if [ "$status" -eq 0 ]; then
     grep -q '^\* Done' "$1"
   else
     [ "$status" -eq 134 ] && grep -q 'FATAL: exception not rethrown' "$1" && ! grep -q 'corrupt\|double free\|free()' "$1"
   fi
 }
+# Two faults of the host that only the file shows: silence after the first cycle, and (given the
+# expected file) the expected samples moved in time, with the plug-in bypassed too.
 played_no_more() { [ -s "$work/out/$out" ] && "$host_check" silent "$first_block" "$work/out/$out" > /dev/null; }
-silent_export() {
-  played_no_more || return 1
-  echo "note [$host] ardour$version-export wrote silence after its first cycle: the session played no more"
+moved_in_time() {
+  [ -n "$expected" ] && [ -s "$work/out/$out" ] || return 1
+  grep -q '^moved by' <<<"$("$host_check" same "$first_block" "$frames" "$expected" "$work/out/$out" || true)"
 }
+misplaced_export() {
+  if played_no_more; then
+    echo "note [$host] ardour$version-export wrote silence after its first cycle: the session played no more"
+  elif moved_in_time; then
+    echo "note [$host] ardour$version-export wrote the expected samples moved in time: $("$host_check" same "$first_block" "$frames" "$expected" "$work/out/$out" | head -n 1 || true)"
+  else
+    return 1
+  fi
+}
+# export_session SESSION OUT [EXPECTED]
 export_session() {
-  local session=$1 host_fault=silent_export
-  out=$2
+  local session=$1 host_fault=misplaced_export
+  out=$2 expected=${3:-}
   rm -f "$work/out/$out"
   host_tool "$work/out/$out.log" export_done 40 \
     "ardour$version-export" -b float -o "$inside/out/$out" "$inside/$session" "$session"
@@ -282,7 +294,7 @@ make_session() {
   grep -q 'flags="IsSessionRange"' "$work/$name/$name.ardour" || { echo "no session range"; return 1; }
 }
 
-if make_session control && export_session control control.wav && same 0 "$frames" "$work/signal.wav" "$work/out/control.wav"; then
+if make_session control && export_session control control.wav "$work/signal.wav" && same 0 "$frames" "$work/signal.wav" "$work/out/control.wav"; then
   pass "control run without the plug-in: the export is the test signal, sample for sample"
 else
   fail "control run without the plug-in: the export is not the test signal"
@@ -303,7 +315,8 @@ for setting in "${settings[@]}"; do
   arguments_for "$setting"
   name="sound$n"
   if make_session "$name" && lua_step "$work/out/$name-set.log" set "$inside/$name" "$name" "${host_args[@]}" \
-      && export_session "$name" "$name.wav" && reference "$name-expected.wav" "${render_args[@]}" \
+      && reference "$name-expected.wav" "${render_args[@]}" \
+      && export_session "$name" "$name.wav" "$work/out/$name-expected.wav" \
       && same "$first_block" "$frames" "$work/out/$name-expected.wav" "$work/out/$name.wav"; then
     pass "sound, ${setting//;/, }: the export equals quorby-render's after the first block"
   else
@@ -330,7 +343,7 @@ if make_session state && lua_step "$work/out/state-set.log" set "$inside/state" 
   else
     fail "state: index and value asked, set, loaded:"; paste -d' ' <(echo "$asked") <(echo "$set_values") <(echo "$loaded_values")
   fi
-  if export_session state state.wav && reference state-expected.wav "${render_args[@]}" \
+  if reference state-expected.wav "${render_args[@]}" && export_session state state.wav "$work/out/state-expected.wav" \
       && same "$first_block" "$frames" "$work/out/state-expected.wav" "$work/out/state.wav"; then
     pass "state: the reloaded session sounds as quorby-render with the same settings"
   else
@@ -391,7 +404,7 @@ if [ "$version" = 8 ]; then
       fail "presets: values of the source, then as shown:"; diff <(echo "$expected") <(echo "$shown") || true
       grep '^nopreset\|^loaded' "$work/out/presets.log" || true
     fi
-    if export_session presets presets.wav && reference presets-expected.wav --preset "$rendered" \
+    if reference presets-expected.wav --preset "$rendered" && export_session presets presets.wav "$work/out/presets-expected.wav" \
         && same "$first_block" "$frames" "$work/out/presets-expected.wav" "$work/out/presets.wav"; then
       pass "presets: \"$rendered\" loaded by its label sounds as quorby-render --preset \"$rendered\""
     else
