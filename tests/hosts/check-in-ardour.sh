@@ -147,8 +147,8 @@ kill_tool() {
 # Session::start_audio_export for the butler thread, which waits for a lock). Ardour also now and
 # then exports silence after its first cycle from a session with the plug-in: with the plug-in
 # bypassed too, when it hands back its input untouched, and with a partial mix, when it passes
-# part of its input whatever its wet path does (host_fault, if set, recognises such a run and
-# says so). A run that ended in one of these before its work was done is run again, up to six
+# part of its input whatever its wet path does; and once exported the expected samples moved in
+# time, with the plug-in bypassed (host_fault, if set, recognises such a run and says so). A run that ended in one of these before its work was done is run again, up to six
 # times, and the log says so.
 last_words() { grep -v -e '^\s*$' -e 'Aborted' "$1" | tail -n 1 | cut -c1-120; }
 host_tool() {
