@@ -54,7 +54,7 @@ for option in "$@"; do
     --reproducible) packages+=(faketime diffoscope-minimal) ;;
     # The checks in real hosts (tests/hosts): Ardour 7 of this release, a debugger that shows
     # where a hung host waits, and a Debian 13 root with Ardour 8, made once and kept.
-    --ardour) packages+=(ardour gdb); ardour_root=1 ;;
+    --ardour) packages+=(ardour gdb procps); ardour_root=1 ;;
     *) die "unknown option $option (known: --sanitizers, --arm64, --reproducible, --ardour)" ;;
   esac
 done
