@@ -6,8 +6,6 @@
 //       the two files hold the same samples from frame FROM up to frame TO, bit for bit
 //   quorby-host-check frames FILE
 //       prints how many frames FILE holds
-//   quorby-host-check silent FROM FILE
-//       every sample of FILE from frame FROM on is zero
 //   quorby-host-check follows FROM TO LOW HIGH REFERENCE ACTUAL
 //       between frames FROM and TO the level of ACTUAL, as a fraction of REFERENCE's, follows the
 //       straight line from LOW to HIGH (REFERENCE is the render at the line's full scale)
@@ -109,13 +107,15 @@ int same (int from, int to, const juce::AudioBuffer<float>& expected, const juce
     if (! sameLayout (expected, actual) || from < 0 || to <= from || to > actual.getNumSamples())
         return 1;
 
-    int differing = 0, first = -1;
+    int differing = 0, first = -1, notFinite = 0, zeros = 0;
     double peak = 0.0;
     for (int i = from; i < to; ++i)
         for (int c = 0; c < expected.getNumChannels(); ++c)
             if (const auto e = expected.getSample (c, i), a = actual.getSample (c, i); e != a)
             {
                 ++differing;
+                zeros += juce::exactlyEqual (a, 0.0f) ? 1 : 0;
+                notFinite += std::isfinite (a) ? 0 : 1;
                 first = first < 0 ? i : first;
                 peak = std::max (peak, (double) std::abs (e - a));
             }
@@ -128,7 +128,7 @@ int same (int from, int to, const juce::AudioBuffer<float>& expected, const juce
     if (const auto offset = offsetThatMatches (from, to, expected, actual))
         std::cout << "moved by " << *offset << " frames, the samples are the same\n";
     std::cout << differing << " of " << (to - from) * expected.getNumChannels() << " samples differ, the first at frame " << first
-              << ", by up to " << peak << '\n';
+              << ", by up to " << peak << "; " << notFinite << " of them are not finite, " << zeros << " are silence in the export\n";
     return 1;
 }
 
@@ -176,7 +176,6 @@ int usage()
     std::cerr << "usage: quorby-host-check signal STEREO.wav LEFT.wav RIGHT.wav\n"
                  "       quorby-host-check same FROM TO EXPECTED ACTUAL\n"
                  "       quorby-host-check frames FILE\n"
-                 "       quorby-host-check silent FROM FILE\n"
                  "       quorby-host-check follows FROM TO LOW HIGH REFERENCE ACTUAL\n";
     return 2;
 }
@@ -210,16 +209,6 @@ int main (int argc, char* argv[])
         if (audio)
             std::cout << audio->getNumSamples() << '\n';
         return audio ? 0 : 1;
-    }
-    if (args.size() == 3 && args[0] == "silent")
-    {
-        const auto audio = read (args[2]);
-        const auto from = args[1].getIntValue();
-        if (! audio || from < 0 || from >= audio->getNumSamples())
-            return 1;
-        const auto silent = juce::exactlyEqual (audio->getMagnitude (from, audio->getNumSamples() - from), 0.0f);
-        std::cout << args[2] << (silent ? " is silence from frame " + juce::String (from) + " on\n" : " is not silent\n");
-        return silent ? 0 : 1;
     }
     if (args.size() == 7 && args[0] == "follows")
     {

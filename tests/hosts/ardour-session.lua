@@ -64,6 +64,19 @@ local function new_track (session)
 		ARDOUR.TrackMode.Normal, true):front ()
 end
 
+-- Ardour connects a new track to the master bus in a thread of its own, which under load may not
+-- have run when the session is saved; the export (the master bus) would then be silence.
+local function connect_to_master (session, track)
+	local output, master = track:output (), session:master_out ():input ()
+	for i = 0, 1 do
+		local other = master:audio (i):name ()
+		if not output:audio (i):connected_to (other) then
+			output:connect (output:audio (i), other, nil)
+		end
+		assert (output:audio (i):connected_to (other), "the track is not connected to the master bus")
+	end
+end
+
 if command == "describe" then
 	local session = create_session (dir, name, rate)
 	local plugin = add_plugin (session, new_track (session)):to_insert ():plugin (0)
@@ -78,6 +91,7 @@ elseif command == "create" then
 	local frames = tonumber (arg[4])
 	local session = create_session (dir, name, rate)
 	local track = new_track (session)
+	connect_to_master (session, track)
 	-- A bounce of the empty track makes the region with its two files in the session's format.
 	local region = track:bounce_range (0, frames, ARDOUR.InterThreadInfo (), ARDOUR.LuaAPI.nil_proc (), false, "signal")
 	assert (not region:isnil () and region:length ():samples () == frames, "the bounce made no region")

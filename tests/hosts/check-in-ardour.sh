@@ -144,12 +144,10 @@ kill_tool() {
 # exception not rethrown"); an abort on a corrupted heap while or after exporting ("double free
 # or corruption", "corrupted size vs. prev_size"), Ardour 7's export then sometimes holding
 # damaged samples; and a hang as an export starts (the main thread waits in
-# Session::start_audio_export for the butler thread, which waits for a lock). Ardour also now and
-# then exports silence after its first cycle from a session with the plug-in: with the plug-in
-# bypassed too, when it hands back its input untouched, and with a partial mix, when it passes
-# part of its input whatever its wet path does; and once exported the expected samples moved in
-# time, with the plug-in bypassed (host_fault, if set, recognises such a run and says so). A run that ended in one of these before its work was done is run again, up to six
-# times, and the log says so.
+# Session::start_audio_export for the butler thread, which waits for a lock). Ardour 7 also once
+# exported the expected samples moved in time, with the plug-in bypassed (host_fault, if set,
+# recognises such a run and says so). A run that ended in one of these before its work was done
+# is run again, up to six times, and the log says so.
 last_words() { grep -v -e '^\s*$' -e 'Aborted' "$1" | tail -n 1 | cut -c1-120; }
 host_tool() {
   local log=$1 done=$2 limit=$3; shift 3
@@ -194,28 +192,22 @@ lua_step() {
 # says so). An export whose tool aborted on a corrupted heap may hold damaged samples (Ardour 7).
 export_done() {
   [ -s "$work/out/$out" ] && [ "$("$host_check" frames "$work/out/$out" 2>/dev/null)" = "$frames" ] || return 1
-  ! played_no_more && ! moved_in_time || return 1
+  ! moved_in_time || return 1
   if [ "$status" -eq 0 ]; then
     grep -q '^\* Done' "$1"
   else
     [ "$status" -eq 134 ] && grep -q 'FATAL: exception not rethrown' "$1" && ! grep -q 'corrupt\|double free\|free()' "$1"
   fi
 }
-# Two faults of the host that only the file shows: silence after the first cycle, and (given the
-# expected file) the expected samples moved in time, with the plug-in bypassed too.
-played_no_more() { [ -s "$work/out/$out" ] && "$host_check" silent "$first_block" "$work/out/$out" > /dev/null; }
+# A fault of the host that only the file shows: the expected samples moved in time, with the
+# plug-in bypassed too.
 moved_in_time() {
   [ -n "$expected" ] && [ -s "$work/out/$out" ] || return 1
   grep -q '^moved by' <<<"$("$host_check" same "$first_block" "$frames" "$expected" "$work/out/$out" || true)"
 }
 misplaced_export() {
-  if played_no_more; then
-    echo "note [$host] ardour$version-export wrote silence after its first cycle: the session played no more"
-  elif moved_in_time; then
-    echo "note [$host] ardour$version-export wrote the expected samples moved in time: $("$host_check" same "$first_block" "$frames" "$expected" "$work/out/$out" | head -n 1 || true)"
-  else
-    return 1
-  fi
+  moved_in_time || return 1
+  echo "note [$host] ardour$version-export wrote the expected samples moved in time: $("$host_check" same "$first_block" "$frames" "$expected" "$work/out/$out" | head -n 1 || true)"
 }
 # export_session SESSION OUT [EXPECTED]
 export_session() {
