@@ -21,7 +21,7 @@ mkdir -p "$cache"
 if [ "$cached" -eq 0 ] && [ -z "$(find "$tarball" -mtime -7 2>/dev/null)" ]; then
   [ "$(id -u)" -eq 0 ] || die "needs root to make a root"
   command -v mmdebstrap >/dev/null || die "mmdebstrap is missing (scripts/setup.sh installs it)"
-  mirror=$(bash "$(dirname "$(realpath "$0")")/debian-mirror.sh" || true)
+  mirror=$(bash "$(dirname "$(realpath "$0")")/debian-mirror.sh") || mirror=
   [ -n "$mirror" ] || die "no Debian mirror found in the apt configuration"
   echo "debian-root: making a minimal $release root${1:+ with $*} from $mirror" >&2
   include=()

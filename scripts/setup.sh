@@ -91,7 +91,7 @@ fi
 
 # JUCE 8 is not packaged for Debian 12; take the source package of the next release through a
 # private apt configuration so that the machine's own sources and lists stay untouched.
-mirror=$(bash "$root/scripts/debian-mirror.sh" || true)
+mirror=$(bash "$root/scripts/debian-mirror.sh") || mirror=
 [ -n "$mirror" ] || die "no Debian mirror found in the apt configuration"
 keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 [ -f "$keyring" ] || die "missing $keyring (package debian-archive-keyring)"

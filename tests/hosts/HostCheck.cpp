@@ -128,7 +128,8 @@ int same (int from, int to, const juce::AudioBuffer<float>& expected, const juce
     if (const auto offset = offsetThatMatches (from, to, expected, actual))
         std::cout << "moved by " << *offset << " frames, the samples are the same\n";
     std::cout << differing << " of " << (to - from) * expected.getNumChannels() << " samples differ, the first at frame " << first
-              << ", by up to " << peak << "; " << notFinite << " of them are not finite, " << zeros << " are silence in the export\n";
+              << ", by up to " << peak << "; " << notFinite << " of them are not finite, " << zeros
+              << " are silence in the export\n";
     return 1;
 }
 
