@@ -19,7 +19,8 @@ deb=$(find "$package_dir" -maxdepth 1 -name "tarnhollow-quorby_*_$arch.deb" | he
 archive=$(find "$package_dir" -maxdepth 1 -name "TarnhollowQuorby-*-linux-$(uname -m).tar.gz" | head -n 1)
 [ -f "$deb" ] && [ -f "$archive" ] || die "no package or archive for $arch in $package_dir"
 
-tarball=$(bash "$(dirname "$(realpath "$0")")/../../scripts/debian-root.sh" "$release")
+scripts=$(dirname "$(realpath "$0")")/../../scripts
+tarball=$(bash "$scripts/debian-root.sh" "$release")
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -73,11 +74,4 @@ hash -r; ! command -v quorby-render >/dev/null || { echo "quorby-render is still
 step "all checks passed"
 INSIDE
 
-# A mount namespace of its own: the mounts vanish with it, whatever happens inside.
-unshare --mount --propagation private bash -euo pipefail -c '
-  root=$1
-  mount --rbind /dev "$root/dev"
-  mount -t proc proc "$root/proc"
-  mount -t sysfs sys "$root/sys"
-  chroot "$root" /bin/bash /check/run.sh
-' _ "$root"
+bash "$scripts/with-root-mounts.sh" "$root" chroot "$root" /bin/bash /check/run.sh
