@@ -42,13 +42,7 @@ if [ "$1" = 8 ] && [ "${2:-}" != --inside ]; then
   cp "$deb" "$root/check/"
   chroot "$root" dpkg -i "/check/$(basename "$deb")" > "$root/check/dpkg.log" 2>&1 \
     || { cat "$root/check/dpkg.log"; die "the package does not install in the root"; }
-  unshare --mount --propagation private bash -euo pipefail -c '
-    root=$1; shift
-    mount --rbind /dev "$root/dev"
-    mount -t proc proc "$root/proc"
-    mount -t sysfs sys "$root/sys"
-    bash "$@"
-  ' _ "$root" "$0" 8 --inside "$root" "$2" "$3" "$4"
+  bash "$source_dir/scripts/with-root-mounts.sh" "$root" bash "$0" 8 --inside "$root" "$2" "$3" "$4"
   exit
 fi
 
