@@ -138,10 +138,11 @@ kill_tool() {
 # exception not rethrown"); an abort on a corrupted heap while or after exporting ("double free
 # or corruption", "corrupted size vs. prev_size"), Ardour 7's export then sometimes holding
 # damaged samples; and a hang as an export starts (the main thread waits in
-# Session::start_audio_export for the butler thread, which waits for a lock). Ardour 7 also once
-# exported the expected samples moved in time, with the plug-in bypassed (host_fault, if set,
-# recognises such a run and says so). A run that ended in one of these before its work was done
-# is run again, up to six times, and the log says so.
+# Session::start_audio_export for the butler thread, which waits for a lock). Ardour 8's export
+# tool once crashed (SIGSEGV) as it exited. Ardour 7 now and then exports the expected samples 16
+# frames early (host_fault, if set, recognises such a run and says so). A run that ended in one of
+# these before its work was done is run again, up to six times, and the log says so. A crash is
+# run again even after the work (each step can be): a crash that came every time must fail.
 last_words() { grep -v -e '^\s*$' -e 'Aborted' "$1" | tail -n 1 | cut -c1-120; }
 host_tool() {
   local log=$1 done=$2 limit=$3; shift 3
@@ -149,12 +150,12 @@ host_tool() {
   for attempt in 1 2 3 4 5 6; do
     "${before_each_attempt:-true}"
     run_tool "$log" "$limit" "$@"
-    if "$done" "$log"; then
+    if [ "$status" -ne 139 ] && "$done" "$log"; then
       [ "$status" -eq 0 ] || echo "note [$host] $tool exited with $status after its work was done: $(last_words "$log")"
       return 0
     fi
-    if [ "$status" -eq 134 ]; then
-      echo "note [$host] $tool aborted (134): $(last_words "$log")"
+    if [ "$status" -eq 134 ] || [ "$status" -eq 139 ]; then
+      echo "note [$host] $tool $([ "$status" -eq 134 ] && echo aborted || echo crashed) ($status): $(last_words "$log")"
     elif [ "$status" -eq 124 ] && grep -A12 '^Thread 1 ' "$log.stacks" | grep -q 'Butler::wait_until_finished' \
         && grep -A12 '^Thread 1 ' "$log.stacks" | grep -q 'Session::start_audio_export'; then
       echo "note [$host] $tool hung as its export started (main thread in Session::start_audio_export, waiting for the butler)"
