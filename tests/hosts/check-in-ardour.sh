@@ -186,6 +186,7 @@ lua_step() {
 # tool said so and exited cleanly, or aborted only as it exits (Ardour 8 often does, before it
 # says so). An export whose tool aborted on a corrupted heap may hold damaged samples (Ardour 7).
 export_done() {
+  move=
   [ -s "$work/out/$out" ] && [ "$("$host_check" frames "$work/out/$out" 2>/dev/null)" = "$frames" ] || return 1
   ! moved_in_time || return 1
   if [ "$status" -eq 0 ]; then
@@ -195,18 +196,19 @@ export_done() {
   fi
 }
 # A fault of the host that only the file shows: the expected samples moved in time, with the
-# plug-in bypassed too.
+# plug-in bypassed too. What the comparison found stays in $move for the log.
 moved_in_time() {
-  [ -n "$expected" ] && [ -s "$work/out/$out" ] || return 1
-  grep -q '^moved by' <<<"$("$host_check" same "$first_block" "$frames" "$expected" "$work/out/$out" || true)"
+  [ -n "$expected" ] || return 1
+  move=$("$host_check" same "$first_block" "$frames" "$expected" "$work/out/$out" | grep '^moved by' || true)
+  [ -n "$move" ]
 }
 misplaced_export() {
-  moved_in_time || return 1
-  echo "note [$host] ardour$version-export wrote the expected samples moved in time: $("$host_check" same "$first_block" "$frames" "$expected" "$work/out/$out" | head -n 1 || true)"
+  [ -n "$move" ] || return 1
+  echo "note [$host] ardour$version-export wrote the expected samples moved in time: $move"
 }
 # export_session SESSION OUT [EXPECTED]
 export_session() {
-  local session=$1 host_fault=misplaced_export
+  local session=$1 host_fault=misplaced_export move=
   out=$2 expected=${3:-}
   rm -f "$work/out/$out"
   host_tool "$work/out/$out.log" export_done 40 \
