@@ -21,6 +21,10 @@ if(NOT _quorby_juce_major MATCHES "JUCE_MAJOR_VERSION +8$")
     message(FATAL_ERROR "The JUCE tree at '${QUORBY_JUCE_DIR}' is not JUCE 8 (${_quorby_juce_major}).")
 endif()
 
+# Nothing here decodes a JPEG (the editor's one image is a PNG), and the JPEG library's name
+# differs between distributions: the framework links none (patches/juce/0011; the plug-in's
+# sources define JUCE_USE_JPEG=0 to match).
+set(JUCE_USE_JPEG OFF)
 add_subdirectory("${QUORBY_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
 
 # JUCE's headers are a dependency's: our strict warnings are not for them.

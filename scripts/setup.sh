@@ -17,12 +17,15 @@ juce_orig_sha256=4126ec8066866a1ccbc9cdd2beac712fd51e55ac7f24d8fdc45077b187a358e
 # architecture built (see --arm64).
 libraries=(
   libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
-  libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev libflac-dev libogg-dev
+  libxext-dev libxcomposite-dev libpng-dev zlib1g-dev libflac-dev libogg-dev
   libgtest-dev libgmock-dev
 )
 packages=(
   build-essential cmake ninja-build ccache pkg-config dpkg-dev debian-archive-keyring
   "${libraries[@]}" libasound2-dev libbenchmark-dev xvfb xauth gnuplot-nox time
+  # The framework's build helper, which runs on the build machine only, keeps its JPEG codec;
+  # what ships is built without one.
+  libjpeg-dev
   lintian clang-format-22 mmdebstrap
   # The editor pixel tests draw the choice boxes in the system's default face.
   fonts-dejavu-core fontconfig

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the arm64 package on this machine of another architecture through multiarch, with apt,
 # so that apt resolves its dependencies among the arm64 libraries as it would on an ARM machine.
-# Then, under emulation, the installed quorby-render finds the installed bundle where hosts look,
-# loads it and renders the demo and a factory preset; apt removes the package and nothing of it is
-# left. It changes this machine's packages for the while, so it refuses when the plug-in's package
-# is installed already. Needs scripts/setup.sh --arm64, and root or sudo.
+# Its binaries need only libraries of packaging/shared-libraries. Then, under emulation, the
+# installed quorby-render finds the installed bundle where hosts look, loads it and renders the
+# demo and a factory preset; apt removes the package and nothing of it is left. It changes this
+# machine's packages for the while, so it refuses when the plug-in's package is installed already.
+# Needs scripts/setup.sh --arm64, and root or sudo.
 # Usage: check-arm64-package.sh DIST_DIR
 set -euo pipefail
 dist=$(realpath "$1")
@@ -36,6 +37,13 @@ echo "== apt installs $(basename "$deb")"
 apt-get install -y -qq --no-install-recommends "$deb" > apt.log 2>&1 || { cat apt.log; die "apt could not install it"; }
 dpkg -L tarnhollow-quorby:arm64 | LC_ALL=C sort > files.txt
 readelf -h /usr/bin/quorby-render | grep -q 'Machine: *AArch64' || die "the installed quorby-render is not an ARM program"
+# Every library the ARM binaries need has one name on every distribution, as for the x86 ones.
+shared=$(sed -e 's/#.*//' "$(dirname "$(realpath "$0")")/../../packaging/shared-libraries" | awk 'NF { print $1 }')
+for binary in /usr/bin/quorby-render /usr/lib/vst3/TarnhollowQuorby.vst3/Contents/aarch64-linux/TarnhollowQuorby.so; do
+  for name in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    grep -qxF "$name" <<<"$shared" || die "$binary needs $name, whose name is not the same on every distribution"
+  done
+done
 
 echo "== the installed quorby-render, under emulation, loads the installed bundle and renders"
 "$emulator" /usr/bin/quorby-render --list > list.txt

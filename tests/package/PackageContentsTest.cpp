@@ -81,6 +81,33 @@ std::map<juce::String, juce::String> owningPackages (const juce::File& binary)
     return owners;
 }
 
+// The libraries that have one name on every system the release is for, from
+// packaging/shared-libraries, where the systems it was checked against stand beside them.
+std::set<juce::String> sharedLibraryNames()
+{
+    std::set<juce::String> names;
+
+    for (const auto& line : juce::StringArray::fromLines (sourceFile ("packaging/shared-libraries").loadFileAsString()))
+        if (const auto name = line.upToFirstOccurrenceOf ("#", false, false).trim().upToFirstOccurrenceOf (" ", false, false);
+            name.isNotEmpty())
+            names.insert (name);
+
+    return names;
+}
+
+// Whether a package version meets a relation's constraint ("libc6 (>= 2.34)"; none: any version).
+bool meets (const juce::String& version, const juce::String& relation)
+{
+    const auto constraint = relation.fromFirstOccurrenceOf ("(", false, false).upToFirstOccurrenceOf (")", false, false).trim();
+
+    if (constraint.isEmpty())
+        return true;
+
+    const auto operation = constraint.upToFirstOccurrenceOf (" ", false, false);
+    const auto wanted = constraint.fromFirstOccurrenceOf (" ", false, false).trim();
+    return run ({ "dpkg", "--compare-versions", version, operation, wanted }).exitCode == 0;
+}
+
 struct PackageContents : testing::Test
 {
     const DebianPackage package = DebianPackage::fromThisBuild();
@@ -158,7 +185,7 @@ TEST_F (PackageContents, DependsOnThePackageOfEveryLibraryTheBinariesNeedAndNoth
         for (const auto& [soname, owner] : owningPackages (binary))
             owners.insert (owner);
 
-    // Sanity: the binaries link the C and C++ run times and the system's PNG and JPEG libraries.
+    // Sanity: the binaries link the C and C++ run times and the system's FreeType and PNG libraries.
     ASSERT_GE (owners.size(), 5u);
 
     std::set<juce::String> depends;
@@ -248,35 +275,83 @@ TEST_F (PackageContents, CopyrightNamesEveryLicenceAndGivesItsText)
     EXPECT_GE (textLines["OFL-1.1"], 40);
 }
 
-// Each library the binaries need keeps its name across releases and distributions, so one
-// package and one archive serve Debian 12 and 13 alike. The module needs no audio-file codec:
-// FLAC, whose library changed its name from release to release, is in quorby-render alone, and
-// linked in statically.
-TEST_F (PackageContents, BinariesNeedOnlyLibrariesWhoseNamesStayTheSame)
+// A binary that named a library whose name differs between distributions (libjpeg.so.62 in
+// Debian, libjpeg.so.8 in Ubuntu) would load on only some of them.
+TEST_F (PackageContents, BinariesNeedOnlyLibrariesWithOneNameOnEveryDistribution)
 {
-    const std::set<juce::String> runTimes { "libc.so.6", "libm.so.6", "libstdc++.so.6", "libgcc_s.so.1" };
-    // FreeType and Fontconfig for the editor's text, PNG and JPEG for its images, zlib for the
-    // framework's compressed streams.
-    const std::set<juce::String> graphics {
-        "libfreetype.so.6", "libfontconfig.so.1", "libpng16.so.16", "libjpeg.so.62", "libz.so.1"
-    };
+    const auto shared = sharedLibraryNames();
+    ASSERT_TRUE (shared.count ("libc.so.6") == 1 && shared.count ("libpng16.so.16") == 1) << "packaging/shared-libraries unread";
 
     for (const auto& binary : { unpacked.path (sharedObject), unpacked.renderTool() })
     {
-        auto needed = neededLibraries (binary);
-        std::erase_if (needed, [] (const juce::String& name) { return name.startsWith ("ld-linux"); });
-        auto expected = runTimes;
-        expected.insert (graphics.begin(), graphics.end());
-        EXPECT_EQ (needed, expected) << binary.getFullPathName();
+        const auto needed = neededLibraries (binary);
+        // Sanity: readelf read the binary, which draws its glyphs with FreeType.
+        ASSERT_EQ (needed.count ("libfreetype.so.6"), 1u) << binary.getFullPathName();
+
+        for (const auto& name : needed)
+            EXPECT_EQ (shared.count (name), 1u) << binary.getFullPathName() << " needs " << name;
     }
 }
 
+// Ubuntu 22.04 and 24.04 (and what is built on them) install the package with the package
+// names and versions of their own archives, so every relation in Depends must hold there too.
+// Debian 12 is the build machine, and Package.OnDebian13 installs the package in Debian 13.
+// Versions as released (the oldest a user can have); a t64 package provides its old name at
+// its own version.
+TEST_F (PackageContents, DependenciesAreMetOnUbuntu)
+{
+    struct Release
+    {
+        const char* name;
+        std::map<juce::String, juce::String> versions;
+    };
+
+    const Release releases[] {
+        { "Ubuntu 22.04",
+          { { "libc6", "2.35-0ubuntu3" },
+            { "libstdc++6", "12-20220319-1ubuntu1" },
+            { "libgcc-s1", "12-20220319-1ubuntu1" },
+            { "libfreetype6", "2.11.1+dfsg-1build1" },
+            { "libfontconfig1", "2.13.1-4.2ubuntu5" },
+            { "libpng16-16", "1.6.37-3build5" },
+            { "zlib1g", "1:1.2.11.dfsg-2ubuntu9" } } },
+        { "Ubuntu 24.04",
+          { { "libc6", "2.39-0ubuntu8" },
+            { "libstdc++6", "14-20240412-0ubuntu1" },
+            { "libgcc-s1", "14-20240412-0ubuntu1" },
+            { "libfreetype6", "2.13.2+dfsg-1build3" },
+            { "libfontconfig1", "2.15.0-1.1ubuntu2" },
+            { "libpng16-16t64", "1.6.43-5build1" },
+            { "libpng16-16", "1.6.43-5build1" }, // provided by libpng16-16t64
+            { "zlib1g", "1:1.3.dfsg-3.1ubuntu2" } } },
+    };
+
+    const auto depends = juce::StringArray::fromTokens (package.field ("Depends"), ",", {});
+    ASSERT_GE (depends.size(), 5) << package.field ("Depends");
+
+    for (const auto& release : releases)
+        for (const auto& relation : depends)
+        {
+            // "libc6 (>= 2.34)", or alternatives "a (>= 1) | b": one that the release has, in a
+            // version that meets its constraint, is enough.
+            auto met = false;
+
+            for (const auto& alternative : juce::StringArray::fromTokens (relation, "|", {}))
+                if (const auto found = release.versions.find (alternative.trim().upToFirstOccurrenceOf (" ", false, false));
+                    found != release.versions.end())
+                    met = met || meets (found->second, alternative);
+
+            EXPECT_TRUE (met) << release.name << " does not meet \"" << relation.trim() << "\"";
+        }
+}
+
 // The symbol versions the binaries need from the C library and the C++ run time are at most
-// what Debian 12 has (glibc 2.36, GCC 12's libstdc++), so they run there and on anything newer.
-TEST_F (PackageContents, BinariesNeedNoNewerRunTimesThanDebian12)
+// what Ubuntu 22.04 has (glibc 2.35, GCC 12's libstdc++), the oldest system the release is for,
+// so they run there and on anything newer.
+TEST_F (PackageContents, BinariesNeedNoNewerRunTimesThanUbuntu2204)
 {
     const std::map<juce::String, std::vector<int>> newest {
-        { "GLIBC_", { 2, 36 } }, { "GLIBCXX_", { 3, 4, 30 } }, { "CXXABI_", { 1, 3, 13 } }, { "GCC_", { 12, 0, 0 } }
+        { "GLIBC_", { 2, 35 } }, { "GLIBCXX_", { 3, 4, 30 } }, { "CXXABI_", { 1, 3, 13 } }, { "GCC_", { 12, 0, 0 } }
     };
 
     for (const auto& binary : { unpacked.path (sharedObject), unpacked.renderTool() })

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs the built package into a minimal root of another Debian release and uses it there as
-# a user would: apt installs it, a host-like loader opens the module and creates the processor,
-# the installed quorby-render renders WAV and FLAC, apt removes it and nothing is left behind.
-# Then the release archive is unpacked there and its bundle and tool are used the same way.
+# Uses the release in a minimal root of another Debian release as a user would. First the release
+# archive, with only the base desktop libraries installed (FreeType, Fontconfig, libpng, zlib) and
+# no JPEG library of any name, as on a system whose names differ from Debian's: a host-like loader
+# opens its module and creates the processor, and its quorby-render renders. Then the package:
+# apt installs it, the loader opens the module, the installed quorby-render renders WAV and FLAC,
+# apt removes it and nothing is left behind.
 #   check-in-debian-root.sh RELEASE PACKAGE_DIR LOADER
 # The root is made once by scripts/debian-root.sh and kept as a tarball. Needs root, or sudo.
 set -euo pipefail
@@ -38,9 +40,27 @@ export DEBIAN_FRONTEND=noninteractive
 step() { echo "== $*"; }
 step "$(. /etc/os-release && echo "$PRETTY_NAME")"
 apt-get update -qq
+step "the release archive's bundle and tool, with only the base desktop libraries"
+apt-get install -y -qq --no-install-recommends libfreetype6 libfontconfig1 libpng16-16 zlib1g > apt.log 2>&1 \
+  || { cat apt.log; exit 1; }
+no_jpeg() {
+  local jpeg
+  jpeg=$(find /usr/lib -name 'libjpeg*' 2>/dev/null)
+  [ -z "$jpeg" ] || { echo "the root holds a JPEG library $1: $jpeg"; exit 1; }
+}
+no_jpeg "before the archive is used"
+mkdir -p unpacked && tar -C unpacked -xzf TarnhollowQuorby-*.tar.gz
+unpacked=$(echo unpacked/TarnhollowQuorby-*)
+missing=$( { ldd "$unpacked"/TarnhollowQuorby.vst3/Contents/"$(uname -m)"-linux/*.so; ldd "$unpacked/quorby-render"; } | grep 'not found' || true)
+[ -z "$missing" ] || { echo "unresolved libraries: $missing"; exit 1; }
+quorby-module-loader "$PWD/$unpacked/TarnhollowQuorby.vst3"
+"$unpacked/quorby-render" --plugin "$unpacked/TarnhollowQuorby.vst3" archive.flac
+"$unpacked/quorby-render" archive.flac archive.wav --plugin "$unpacked/TarnhollowQuorby.vst3" --set saturationType="BLAMP fold"
+[ -s archive.flac ] && [ -s archive.wav ]
 step "apt installs the package"
 apt-get install -y -qq --no-install-recommends ./tarnhollow-quorby_*.deb > apt.log 2>&1 || { cat apt.log; exit 1; }
 dpkg -L tarnhollow-quorby | LC_ALL=C sort > files.txt
+no_jpeg "after the package and its dependencies were installed"
 bundle=/usr/lib/vst3/TarnhollowQuorby.vst3
 missing=$( { ldd "$bundle"/Contents/*-linux/*.so; ldd /usr/bin/quorby-render; } | grep 'not found' || true)
 [ -z "$missing" ] || { echo "unresolved libraries: $missing"; exit 1; }
@@ -59,12 +79,6 @@ presets=/usr/share/vst3/presets/Velmor/TarnhollowQuorby
 quorby-render --preset "$presets/Hard Fold Growl.vstpreset" growl.flac
 quorby-render --preset "tape softening" --set drywet=0.5 tape.wav
 cd /check
-step "the release archive's bundle and tool"
-mkdir -p unpacked && tar -C unpacked -xzf TarnhollowQuorby-*.tar.gz
-unpacked=$(echo unpacked/TarnhollowQuorby-*)
-quorby-module-loader "$PWD/$unpacked/TarnhollowQuorby.vst3"
-"$unpacked/quorby-render" --plugin "$unpacked/TarnhollowQuorby.vst3" archive.flac
-[ -s archive.flac ]
 step "apt removes the package and every file it installed"
 apt-get remove -y -qq tarnhollow-quorby > apt.log 2>&1 || { cat apt.log; exit 1; }
 left=$(while read -r f; do [ -f "$f" ] && echo "$f"; done < files.txt || true)
