@@ -1,6 +1,7 @@
 // Arbitrary bit patterns for the sample, drive and level: every curve returns (no hang), the block
-// loop agrees with the per-sample curve, and a short chain fed those samples gives finite output
-// again once its input is finite.
+// loop agrees with the per-sample curve, tanh with a drive and level in range turns every finite
+// sample into a finite one (the rational approximation's own value wherever that is finite), and a
+// short chain fed those samples gives finite output again once its input is finite.
 #include "PluginProcessor.h"
 #include "SaturationCurves.h"
 
@@ -71,6 +72,17 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         if (! (std::isnan (expected) && std::isnan (samples[i])) && distance > (type == quorby::curves::atanCurve ? 3 : 0))
             std::abort();
     }
+
+    if (type == quorby::curves::tanhCurve && drive >= 1.0f && drive <= 30.0f && level >= 0.0f && level <= 0.6f)
+        for (std::size_t i = 0; i < numSamples; ++i)
+            if (const auto x = floatAt (data + 12, i); std::isfinite (x))
+            {
+                const auto y = quorby::curves::apply (type, x, drive, level);
+                const auto approximation = juce::dsp::FastMathApproximations::tanh (drive * x) * level;
+
+                if (! std::isfinite (y) || (std::isfinite (approximation) && ordered (y) != ordered (approximation)))
+                    std::abort();
+            }
 
     // The chain at parameter values in range, fed the same samples, then silence.
     auto& p = processor();

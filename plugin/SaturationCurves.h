@@ -34,9 +34,15 @@ inline float limitToFinite (float u) noexcept
     return u > largest ? largest : (u < -largest ? -largest : u);
 }
 
+// The rational approximation's powers overflow single precision once |D x| passes about 3e5, where
+// it would give infinity or NaN. There its value is D x / 28 to far within a float's precision, so
+// that is taken instead, scaled by the level first so that no product overflows; wherever the
+// approximation is finite its result stands, bit for bit.
 inline float softClipTanh (float x, float drive, float level) noexcept
 {
-    return juce::dsp::FastMathApproximations::tanh (drive * x) * level;
+    const auto shaped = juce::dsp::FastMathApproximations::tanh (drive * x) * level;
+    const auto beyondOverflow = x * ((drive * level) * (1.0f / 28.0f));
+    return std::abs (shaped) <= std::numeric_limits<float>::max() ? shaped : beyondOverflow;
 }
 
 inline float arctangent (float x, float drive, float level) noexcept

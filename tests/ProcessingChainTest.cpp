@@ -380,3 +380,34 @@ TEST (ProcessingChain, ExtremeFiniteInputStaysBounded)
     rig.process (input);
     EXPECT_TRUE (allFinite (rig.process (input)));
 }
+
+// A burst at +86 dBFS through the tanh curve at full drive: the curve's rational form used to
+// overflow there, and NaN times a dry/wet of 0 is NaN. Now dry/wet 0 gives the input exactly and
+// fully wet stays finite, at every factor.
+TEST (ProcessingChain, LoudBurstThroughTanhAtFullDriveStaysFinite)
+{
+    for (int index = 0; index < 4; ++index)
+        for (const auto mix : { 0.0f, 1.0f })
+        {
+            Rig rig;
+            setPlain (rig.processor, "saturationType", 0.0f);
+            setPlain (rig.processor, "saturator", 30.0f);
+            setPlain (rig.processor, "oversampling", (float) index);
+            setPlain (rig.processor, "drywet", mix);
+            const auto burst = scaled (makeSignal (2, blockSize * 3, 3), 20000.0f);
+
+            for (int part = 0; part < 3; ++part)
+            {
+                const auto input = slice (burst, part * blockSize, blockSize);
+                const auto output = rig.process (input);
+                ASSERT_TRUE (allFinite (output)) << "factor index " << index << ", mix " << mix << ", block " << part;
+
+                if (mix == 0.0f)
+                {
+                    for (int c = 0; c < 2; ++c)
+                        for (int i = 0; i < blockSize; ++i)
+                            ASSERT_EQ (output.getSample (c, i), input.getSample (c, i)) << "factor index " << index;
+                }
+            }
+        }
+}

@@ -119,6 +119,49 @@ TEST_F (CurveFixture, TanhApproximationExceedsTheLevelAtHighDrive)
     EXPECT_NEAR (curves::softClipTanh (10.0f, 1.0f, 1.0f), 1.009f, 0.001f);
 }
 
+// The rational tanh's powers overflow single precision once |D x| passes about 3e5, which gave
+// infinity or NaN. Beyond that the curve is D x G / 28, finite for every finite input; wherever the
+// approximation is finite the curve keeps its bits. The per-sample curve and the block loop alike.
+TEST_F (CurveFixture, TanhIsFiniteForEveryFiniteInputAndKeepsEveryFiniteValueOfTheApproximation)
+{
+    constexpr auto largest = std::numeric_limits<float>::max();
+    constexpr float magnitudes[] = { 1.0e-40f, 0.5f,   1.0e4f, 1.06e4f, 1.1e4f,  2.0e4f, 1.0e5f,
+                                     3.2e5f,   1.0e6f, 2.0e6f, 1.0e20f, 1.0e37f, largest };
+    int beyondOverflow = 0;
+
+    for (const auto drive : { 1.0f, 3.0f, 30.0f })
+        for (const auto level : { 0.0f, 0.4f, 0.6f })
+            for (const auto magnitude : magnitudes)
+                for (const auto x : { magnitude, -magnitude })
+                {
+                    SCOPED_TRACE (testing::Message() << "x=" << x << " D=" << drive << " G=" << level);
+                    const auto approximation = juce::dsp::FastMathApproximations::tanh (drive * x) * level;
+                    const auto y = curve (curves::tanhCurve, x, drive, level);
+
+                    float sample[] = { x };
+                    float* channels[] = { sample };
+                    juce::dsp::AudioBlock<float> block (channels, 1, 1);
+                    curves::shapeBlock (curves::tanhCurve, block, drive, level);
+                    EXPECT_EQ (std::bit_cast<std::uint32_t> (sample[0]), std::bit_cast<std::uint32_t> (y));
+
+                    ASSERT_TRUE (std::isfinite (y));
+
+                    if (std::isfinite (approximation))
+                    {
+                        EXPECT_EQ (std::bit_cast<std::uint32_t> (y), std::bit_cast<std::uint32_t> (approximation));
+                    }
+                    else
+                    {
+                        ++beyondOverflow;
+                        const auto expected = (double) x * (double) drive * (double) level / 28.0;
+                        EXPECT_NEAR (y, expected, std::abs (expected) * 1.0e-6);
+                    }
+                }
+
+    // Sanity: the table reaches past the overflow at every drive.
+    EXPECT_GE (beyondOverflow, 3 * 3 * 2 * 4);
+}
+
 TEST_F (CurveFixture, BlampFoldUsesTheThresholdFloorAndIsAsymmetric)
 {
     // u = 3: (1 - 0.9) * T is below 0.1, so t is the floor 0.1.
@@ -187,12 +230,9 @@ TEST_F (CurveFixture, RandomInputsTerminateWithinEachCurvesBounds)
         switch (type)
         {
             case 0:
-                // The rational form turns to NaN once its u^7 term overflows (about 3e5).
-                if (std::abs (u) < 1.0e5f)
-                {
-                    EXPECT_LE (std::abs (y), g * (1.0f + std::abs (u) / 28.0f) + 1.0e-6f);
-                    EXPECT_GE (y * x, 0.0f);
-                }
+                EXPECT_TRUE (std::isfinite (y));
+                EXPECT_LE (std::abs (y), g * (1.0f + std::abs (u) / 28.0f) * 1.000001f + 1.0e-6f);
+                EXPECT_GE (y * x, 0.0f);
                 break;
             case 1: EXPECT_LE (std::abs (y), 1.5707964f); break;
             case 2: EXPECT_LE (std::abs (y), t - t * t * t / 3.0f + 1.0e-6f); break;
