@@ -1,6 +1,7 @@
 // CPU time of processBlock per second of audio (48 kHz, stereo, 512-sample blocks) for every
 // oversampling factor and curve, beside the floor: the oversampler's up- and down-sampling plus
-// the low-pass over the oversampled block, which every setting has to pay.
+// the low-pass over the oversampled block, which every setting has to pay; and for digital silence,
+// skipped and processed in full.
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -91,7 +92,33 @@ void floorStages (benchmark::State& state)
     state.SetLabel (juce::String (1 << index).toStdString() + "x floor");
 }
 
+// Digital silence at the default settings, once the section has settled: skipped, and processed
+// in full as before the skip existed.
+void silence (benchmark::State& state)
+{
+    const auto index = (int) state.range (0);
+    const auto skips = state.range (1) != 0;
+    TarnhollowAudioProcessor processor;
+    processor.setSkipsSilence (skips);
+    setPlain (processor, "oversampling", (float) index);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    addAudioSecondsCounter (state);
+    state.SetLabel (juce::String (1 << index).toStdString() + "x silence, " + (skips ? "skipped" : "processed in full"));
+}
+
 BENCHMARK (floorStages)->DenseRange (0, 3);
+BENCHMARK (silence)->ArgsProduct ({ { 0, 1, 2, 3 }, { 1, 0 } });
 BENCHMARK (processBlock)->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1, 2, 3, 4, 5 } });
 
 // Keeps every run's CPU time per iteration so that the ratios to the floor can be printed.

@@ -33,6 +33,29 @@ bool allFinite (const juce::dsp::AudioBlock<float>& block) noexcept
 
     return nonFinite == 0;
 }
+
+// True when every sample of every channel is +0.0 (all bits clear): digital silence. -0.0 does
+// not count, since it can change the sign of a zero in the mix.
+bool isDigitalSilence (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    for (auto channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        const auto* samples = buffer.getReadPointer (channel);
+        std::uint32_t bits = 0;
+
+        for (auto i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            std::uint32_t sample;
+            std::memcpy (&sample, samples + i, sizeof (sample));
+            bits |= sample;
+        }
+
+        if (bits != 0)
+            return false;
+    }
+
+    return true;
+}
 } // namespace
 
 TarnhollowAudioProcessor::TarnhollowAudioProcessor() :
@@ -243,9 +266,29 @@ void TarnhollowAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         return;
     }
 
+    // Digital silence into a section that remembers only +0.0: full processing would give +0.0
+    // on every channel (which the buffer holds already) and leave every memory as it is, since
+    // every curve maps +0.0 to +0.0 and every filter turns +0.0 in into +0.0 out and state. So
+    // the section is left alone, the oversamplers not selected as always.
+    if (skipsSilence.load (std::memory_order_relaxed) && isDigitalSilence (buffer) && oversampledSectionIsAtRest())
+    {
+        skippedBlocks.fetch_add (1, std::memory_order_relaxed);
+        return;
+    }
+
     // Longer blocks than prepared are run in prepared-size slices; the snapshot stays per block.
     for (auto start = 0; start < numSamples; start += preparedBlockSize)
         processSlice (buffer, start, juce::jmin (preparedBlockSize, numSamples - start), silenceWet);
+}
+
+juce::dsp::Oversampling<float>& TarnhollowAudioProcessor::selectedOversampler() noexcept
+{
+    return oversamplers[static_cast<size_t> (juce::jlimit (0, 3, oversamplingIndex))];
+}
+
+bool TarnhollowAudioProcessor::oversampledSectionIsAtRest() noexcept
+{
+    return selectedOversampler().hasClearState() && lowPassFilter.hasClearState();
 }
 
 void TarnhollowAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, int start, int length, bool silenceWet)
@@ -261,7 +304,7 @@ void TarnhollowAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, i
     if (silenceWet)
         slice.clear();
 
-    auto& oversampler = oversamplers[static_cast<size_t> (juce::jlimit (0, 3, oversamplingIndex))];
+    auto& oversampler = selectedOversampler();
     auto wet = slice.getSubsetChannelBlock (0, juce::jmin (slice.getNumChannels(), oversampler.numChannels));
 
     auto oversampled = oversampler.processSamplesUp (wet);

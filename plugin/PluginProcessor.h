@@ -4,6 +4,8 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 
 // Under RealtimeSanitizer the audio path is marked nonblocking: any allocation, lock or blocking
@@ -57,6 +59,12 @@ public:
     };
     float nextSmoothedValue (Smoothed which) noexcept;
 
+    // Blocks of digital silence skip the oversampled section once every memory of it is +0.0,
+    // which changes no output bit. Tests and benchmarks turn that off to compare with full
+    // processing; it is no parameter and not saved. The count is of blocks skipped so far.
+    void setSkipsSilence (bool shouldSkip) noexcept { skipsSilence.store (shouldSkip, std::memory_order_relaxed); }
+    std::int64_t silentBlocksSkipped() const noexcept { return skippedBlocks.load (std::memory_order_relaxed); }
+
     juce::AudioProcessorValueTreeState parameters;
 
     int currentSaturationType = 0;
@@ -74,6 +82,8 @@ public:
     int lastOversamplingIndex = 0;
 
 private:
+    juce::dsp::Oversampling<float>& selectedOversampler() noexcept;
+    bool oversampledSectionIsAtRest() noexcept;
     void processSlice (juce::AudioBuffer<float>& buffer, int start, int length, bool silenceWet) QUORBY_NONBLOCKING;
     void mixUnprepared (juce::AudioBuffer<float>& buffer, bool silenceWet) const noexcept QUORBY_NONBLOCKING;
 
@@ -96,6 +106,8 @@ private:
     int preparedBlockSize = 0;
     bool prepared = false;
     juce::SpinLock smoothedValuesLock;
+    std::atomic<bool> skipsSilence { true };
+    std::atomic<std::int64_t> skippedBlocks { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnhollowAudioProcessor)
 };

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Figures for what an idle plug-in costs its host, never a test. Loads the built bundle into
-# Ardour's headless session tool (Debian's ardour package, installed if missing) with 0, 1 and 10
-# instances on one track (dummy audio back end, silent input), lets the session idle for 10 s
-# and prints the host's CPU time and context switches over that time, all threads counted:
-# voluntary switches are wake-ups. Then the same for the plug-in's editor, open and idle in a
+# Ardour's headless session tool (Debian's ardour package, installed if missing) with 0, 1, 8 and
+# 24 instances on one track at 2x and at 8x (dummy audio back end, transport stopped, so every
+# instance gets silence), lets the session idle for 10 s and prints the host's CPU time and
+# context switches over that time, all threads counted (voluntary switches are wake-ups), and
+# what each instance adds to the CPU time of the session without one. Then the same for the plug-in's editor, open and idle in a
 # host window under a virtual X server (quorby-editor-idle, which hosts the bundle through the
 # framework's VST3 hosting), against the same host with the editor closed, alternating several
 # runs: wake-ups vary little from run to run, CPU time a lot on a busy machine (take the least).
@@ -106,8 +107,10 @@ measure() {
   fi
 }
 
+# Ardour's session tool with N instances at a factor, given as the "oversampling" parameter's
+# normalised value (2x: 1/3, 8x: 1).
 session() {
-  local instances=$1
+  local instances=$1 factor=$2
   rm -rf "$work/session"
   cat > "$work/idle.lua" <<LUA
 AudioEngine:set_backend ("None (Dummy)", "", "")
@@ -117,6 +120,7 @@ for i = 1, $instances do
   local p = ARDOUR.LuaAPI.new_plugin (s, "TarnhollowQuorby", ARDOUR.PluginType.VST3, "")
   assert (not p:isnil (), "the plug-in was not found")
   track:add_processor_by_index (p, 0, nil, true)
+  assert (ARDOUR.LuaAPI.set_processor_param (p, 4, $factor))
 end
 print ("ready " .. io.open ("/proc/self/stat"):read ("*n"))
 io.stdout:flush ()
@@ -178,11 +182,18 @@ XML
 echo "Over $seconds s of idle, every thread of the host counted ($(basename "$bundle") from $(dirname "$bundle")):"
 if [ "$editor_only" -eq 0 ]; then
   echo
-  echo "| loaded in Ardour's session tool | CPU | voluntary switches (wake-ups) | involuntary switches |"
-  echo "|---|---|---|---|"
-  for n in 0 1 10; do
-    label=$([ "$n" -eq 0 ] && echo "no plug-in" || echo "$n instance$([ "$n" -gt 1 ] && echo s), editor closed")
-    measure "$label" all session "$n"
+  echo "| loaded in Ardour's session tool, on silence | CPU | voluntary switches (wake-ups) | involuntary switches | CPU per instance |"
+  echo "|---|---|---|---|---|"
+  for factor in 2x 8x; do
+    normalised=$([ "$factor" = 2x ] && echo 0.3333333333 || echo 1)
+    none=
+    for n in 0 1 8 24; do
+      label=$([ "$n" -eq 0 ] && echo "no plug-in" || echo "$n instance$([ "$n" -gt 1 ] && echo s) at $factor, editor closed")
+      row=$(measure "$label" all session "$n" "$normalised")
+      cpu=$(awk -F'|' '{ print $3 + 0 }' <<<"$row")
+      [ -n "$none" ] || none=$cpu
+      if [ "$n" -eq 0 ]; then echo "$row |"; else echo "$row $(awk -v c="$cpu" -v z="$none" -v n="$n" 'BEGIN { printf "%.1f ms", (c - z) / n }') |"; fi
+    done
   done
 fi
 

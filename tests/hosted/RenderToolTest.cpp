@@ -493,3 +493,56 @@ TEST_F (RenderToolTest, AnInterruptedRenderLeavesNoFileBehind)
         EXPECT_FALSE (output.exists()) << number;
     }
 }
+
+// The bundle skips settled silence too: its renders of a signal with silent gaps equal full
+// processing in process, bit for bit.
+TEST_F (RenderToolTest, SilentGapsRenderAsFullProcessingDoes)
+{
+    const auto signal = makeSignalWithSilentGaps();
+    writeWav (input, signal.audio, 48000.0, 32);
+
+    struct Setting
+    {
+        const char* curve;
+        int curveIndex;
+        const char* factor;
+        int factorIndex;
+        float mix;
+    };
+
+    for (const auto& setting : { Setting { "tanh", 0, "8x", 3, 1.0f }, Setting { "BLAMP fold", 5, "2x", 1, 0.35f } })
+    {
+        output.deleteFile();
+        const auto result = runRender ({ input.getFullPathName(),
+                                         output.getFullPathName(),
+                                         "--set",
+                                         juce::String ("saturationType=") + setting.curve,
+                                         "--set",
+                                         juce::String ("oversampling=") + setting.factor,
+                                         "--set",
+                                         "drywet=" + juce::String (setting.mix),
+                                         "--block",
+                                         "512",
+                                         "--float" });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        TarnhollowAudioProcessor processor;
+        processor.setSkipsSilence (false);
+        setPlain (processor, "saturationType", (float) setting.curveIndex);
+        setPlain (processor, "oversampling", (float) setting.factorIndex);
+        setPlain (processor, "drywet", setting.mix);
+        processor.prepareToPlay (48000.0, 512);
+
+        const auto rendered = readWav (output);
+        ASSERT_EQ (rendered.getNumSamples(), signal.audio.getNumSamples());
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < rendered.getNumSamples(); start += 512)
+        {
+            auto block = slice (signal.audio, start, juce::jmin (512, rendered.getNumSamples() - start));
+            processor.processBlock (block, midi);
+            ASSERT_TRUE (identical (block, slice (rendered, start, block.getNumSamples())))
+                << setting.curve << " at " << setting.factor << ": block at " << start;
+        }
+    }
+}
