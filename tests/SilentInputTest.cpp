@@ -100,7 +100,8 @@ TEST (SilentInput, SkippingTheSettledSectionChangesNoOutputBit)
                     {
                         for (int c = 0; c < 2; ++c)
                             for (int i = 0; i < processed.getNumSamples(); ++i)
-                                if (std::memcmp (skipped.getReadPointer (c, i), processed.getReadPointer (c, i), sizeof (float)) != 0)
+                                if (std::memcmp (
+                                        skipped.getReadPointer (c, i), processed.getReadPointer (c, i), sizeof (float)) != 0)
                                 {
                                     FAIL() << "sample " << start + i << ", channel " << c << ": " << skipped.getSample (c, i)
                                            << " where full processing gives " << processed.getSample (c, i);
