@@ -3,7 +3,8 @@
 #   address  - AddressSanitizer + UndefinedBehaviorSanitizer over the whole test suite
 #   thread   - ThreadSanitizer over the tests that run more than one thread, and quorby-render's
 #              batches on two workers
-#   realtime - RealtimeSanitizer over the processing tests (processBlock is marked nonblocking)
+#   realtime - RealtimeSanitizer over the processing tests, silence included (processBlock is
+#              marked nonblocking)
 # Usage: scripts/sanitize.sh [address|thread|realtime|all]   (default: all)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -41,7 +42,7 @@ for kind in "${kinds[@]}"; do
         -R '^(Stress\.|Editor\.|RenderToolTest\.ABatch)' ;;
     realtime)
       cmake --build "$dir" --target quorby_tests
-      run_tests ctest --test-dir "$dir" --output-on-failure --no-tests=error -R '^(RealtimeSafety|ProcessingChain|Stress)\.' ;;
+      run_tests ctest --test-dir "$dir" --output-on-failure --no-tests=error -R '^(RealtimeSafety|ProcessingChain|SilentInput|Stress)\.' ;;
     *) echo "unknown sanitizer '$kind'" >&2; exit 2 ;;
   esac
 done
