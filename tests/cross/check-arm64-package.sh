@@ -9,6 +9,7 @@
 # Usage: check-arm64-package.sh DIST_DIR
 set -euo pipefail
 dist=$(realpath "$1")
+shared_libraries=$(dirname "$(realpath "$0")")/../../packaging/shared-libraries
 die() { echo "arm64-package: $*" >&2; exit 1; }
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null || die "needs root (or sudo) to install a package"
@@ -38,7 +39,7 @@ apt-get install -y -qq --no-install-recommends "$deb" > apt.log 2>&1 || { cat ap
 dpkg -L tarnhollow-quorby:arm64 | LC_ALL=C sort > files.txt
 readelf -h /usr/bin/quorby-render | grep -q 'Machine: *AArch64' || die "the installed quorby-render is not an ARM program"
 # Every library the ARM binaries need has one name on every distribution, as for the x86 ones.
-shared=$(sed -e 's/#.*//' "$(dirname "$(realpath "$0")")/../../packaging/shared-libraries" | awk 'NF { print $1 }')
+shared=$(sed -e 's/#.*//' "$shared_libraries" | awk 'NF { print $1 }')
 for binary in /usr/bin/quorby-render /usr/lib/vst3/TarnhollowQuorby.vst3/Contents/aarch64-linux/TarnhollowQuorby.so; do
   for name in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     grep -qxF "$name" <<<"$shared" || die "$binary needs $name, whose name is not the same on every distribution"
