@@ -4,10 +4,10 @@
 # 24 instances on one track at 2x and at 8x (dummy audio back end, transport stopped, so every
 # instance gets silence), lets the session idle for 10 s and prints the host's CPU time and
 # context switches over that time, all threads counted (voluntary switches are wake-ups), and
-# what each instance adds to the CPU time of the session without one. Then the same for the plug-in's editor, open and idle in a
-# host window under a virtual X server (quorby-editor-idle, which hosts the bundle through the
-# framework's VST3 hosting), against the same host with the editor closed, alternating several
-# runs: wake-ups vary little from run to run, CPU time a lot on a busy machine (take the least).
+# what each instance adds to the CPU time of the session without one. Then the same for the
+# plug-in's editor, open and idle in a host window under a virtual X server (quorby-editor-idle,
+# which hosts the bundle through the framework's VST3 hosting), against the same host with the
+# editor closed, alternating several runs: wake-ups vary little from run to run, CPU time a lot on a busy machine (take the least).
 # The wake-ups of the host's GUI thread, which runs the editor, are shown apart. With
 # --ardour-gui, also the editor in Ardour's own GUI under Xvfb, opened by simulated clicks
 # (xdotool) at the places Ardour 7.3 shows its mixer strip on a 1280 x 1024 screen: closed against
