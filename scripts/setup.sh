@@ -17,7 +17,7 @@ juce_orig_sha256=4126ec8066866a1ccbc9cdd2beac712fd51e55ac7f24d8fdc45077b187a358e
 # architecture built (see --arm64).
 libraries=(
   libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
-  libxext-dev libxcomposite-dev libpng-dev zlib1g-dev libflac-dev libogg-dev
+  libxext-dev libxcomposite-dev libpng-dev zlib1g-dev libsndfile1-dev
   libgtest-dev libgmock-dev
 )
 packages=(

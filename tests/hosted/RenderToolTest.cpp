@@ -1,5 +1,6 @@
 // Runs the quorby-render program the way a user does and checks what it leaves behind.
 #include "StreamingRender.h"
+#include "render/ReadWhole.h"
 #include "render/RenderProcess.h"
 #include "support/ProcessorFixture.h"
 #include "support/SignalHelpers.h"
@@ -434,17 +435,26 @@ TEST_F (RenderToolTest, ABatchReportsEachBadFileAndRendersTheRest)
     for (const auto& line :
          juce::StringArray { "good.flac: ",
                              "mono.flac: ",
-                             "not an audio file that can be read (WAV, AIFF or FLAC): " + file ("notes.wav").getFullPathName(),
-                             "truncated.wav is truncated",
+                             "truncated.flac: ",
+                             "not an audio file that can be read: " + file ("notes.wav").getFullPathName(),
+                             "truncated.wav is truncated or damaged: its audio ends before its header says; rendered the ",
                              "surround.wav has 3 channels",
                              "taken.flac exists",
-                             "6 files, 4 failed: " })
+                             "6 files, 3 failed: " })
         EXPECT_TRUE (result.output.contains (line)) << line << " in:\n" << result.output;
 
     EXPECT_EQ (outs.getChildFile ("taken.flac").loadFileAsString(), "keep me");
-    EXPECT_EQ (outs.getNumberOfChildFiles (juce::File::findFiles), 3) << "good, mono and the file that was there";
+    EXPECT_EQ (outs.getNumberOfChildFiles (juce::File::findFiles), 4) << "good, mono, truncated and the file that was there";
 
-    // The FLAC files read back whole; the same file cut short does not.
+    // A truncated input renders what it holds: its whole frames, as many as the render says.
+    const auto* start = static_cast<const char*> (bytes.getData());
+    const auto dataStart = (size_t) (std::search (start, start + bytes.getSize(), "data", "data" + 4) - start) + 8;
+    const auto wholeFrames = (int) ((bytes.getSize() / 2 - dataStart) / 6);
+    const auto cutShort = readWhole (outs.getChildFile ("truncated.flac"));
+    EXPECT_EQ (cutShort.getNumSamples(), wholeFrames);
+    EXPECT_TRUE (result.output.contains ("rendered the " + juce::String (wholeFrames) + " frames it holds")) << result.output;
+
+    // The FLAC files read back whole; the same file cut short renders as far as it goes.
     ASSERT_TRUE (outs.getChildFile ("good.flac").loadFileAsData (bytes));
     ASSERT_TRUE (file ("cut.flac").replaceWithData (bytes.getData(), bytes.getSize() / 2));
     const auto fromFlac = runRender ({ "--out-dir",
@@ -452,12 +462,15 @@ TEST_F (RenderToolTest, ABatchReportsEachBadFileAndRendersTheRest)
                                        outs.getChildFile ("good.flac").getFullPathName(),
                                        outs.getChildFile ("mono.flac").getFullPathName(),
                                        file ("cut.flac").getFullPathName() });
-    EXPECT_NE (fromFlac.exitCode, 0);
-    EXPECT_TRUE (fromFlac.output.contains ("cut.flac is truncated")) << fromFlac.output;
-    EXPECT_TRUE (fromFlac.output.contains ("3 files, 1 failed: ")) << fromFlac.output;
-    EXPECT_TRUE (again.getChildFile ("good.flac").existsAsFile());
-    EXPECT_TRUE (again.getChildFile ("mono.flac").existsAsFile());
-    EXPECT_FALSE (again.getChildFile ("cut.flac").exists());
+    EXPECT_EQ (fromFlac.exitCode, 0) << fromFlac.output;
+    EXPECT_TRUE (fromFlac.output.contains ("cut.flac is truncated or damaged")) << fromFlac.output;
+    EXPECT_FALSE (fromFlac.output.contains ("good.flac is truncated")) << fromFlac.output;
+    EXPECT_TRUE (fromFlac.output.contains ("3 files: ")) << fromFlac.output;
+    EXPECT_EQ (readWhole (again.getChildFile ("good.flac")).getNumSamples(), 20000);
+    EXPECT_EQ (readWhole (again.getChildFile ("mono.flac")).getNumSamples(), 5001);
+    const auto rest = readWhole (again.getChildFile ("cut.flac")).getNumSamples();
+    EXPECT_GT (rest, 0);
+    EXPECT_LT (rest, 20000);
     EXPECT_EQ (dir.findChildFiles (juce::File::findFiles, true, "*.tmp").size(), 0);
 }
 

@@ -1,15 +1,41 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_core/juce_core.h>
 
-// The file formats quorby-render reads and writes: WAV, AIFF and FLAC. The shared code is built
-// without the FLAC codec, so that the plug-in module links no codec library; the renderer gets
-// it from this unit alone, with the codec library linked in statically, so that no release of a
-// distribution needs one particular version of it.
+#include <optional>
+
+// How a file stores its samples: integers of a bit depth, or 32-bit floats.
+struct SampleFormat
+{
+    int bits = 24;
+    bool isFloat = false;
+
+    static constexpr SampleFormat float32() { return { 32, true }; }
+
+    juce::String describe() const { return juce::String (bits) + (isFloat ? "-bit float" : "-bit"); }
+    bool operator== (const SampleFormat& other) const { return bits == other.bits && isFloat == other.isFloat; }
+};
+
+// The file formats quorby-render writes, chosen by extension. It reads whatever libsndfile
+// reads; it writes the lossless containers a render is kept in.
 class AudioFileFormats final
 {
 public:
-    static void registerAll (juce::AudioFormatManager& formats);
+    struct Writable
+    {
+        const char* extension; // as --format takes it
+        const char* name;
+        int majorFormat; // libsndfile's SF_FORMAT_* container
+    };
+
+    // The format for a file extension (".wav", ".aiff", ...), if one is written.
+    static std::optional<Writable> forExtension (const juce::String& extension);
+
+    // "wav, aif, flac, caf or w64": for messages and the help.
+    static juce::String extensions();
+
+    // libsndfile's full format code for samples of `samples` in `format`, if it can hold them.
+    static std::optional<int> formatCode (const Writable& format, SampleFormat samples, int numChannels, int sampleRate);
 
     AudioFileFormats() = delete;
 };

@@ -46,7 +46,7 @@ struct BatchRunner::Running
     void render (int blockSize)
     {
         started = now();
-        error = StreamingRender (host->instance(), blockSize).run (*input, output->writer(), meters, framesDone);
+        error = StreamingRender (host->instance(), blockSize).run (*input, *output, meters, framesDone);
 
         // A render with NaN or infinite samples is broken, however quiet its finite part looks.
         if (error.isEmpty() && meters.output.nonFinite() > 0)
@@ -62,14 +62,13 @@ struct BatchRunner::Running
 
     double fractionDone() const
     {
-        const auto length = input->reader().lengthInSamples;
+        const auto length = input->lengthInFrames();
         return length > 0 ? (double) framesDone.load() / (double) length : 1.0;
     }
 };
 
-BatchRunner::BatchRunner (Settings runSettings, juce::AudioFormatManager& formatManager) :
-    settings (std::move (runSettings)),
-    formats (formatManager)
+BatchRunner::BatchRunner (Settings runSettings) :
+    settings (std::move (runSettings))
 {
 }
 
@@ -86,20 +85,21 @@ std::unique_ptr<BatchRunner::Running> BatchRunner::start (const RenderJob& job, 
         return nullptr;
     };
 
-    auto opened = InputFile::open (job.input, formats);
+    auto opened = InputFile::open (job.input);
 
     if (const auto* error = std::get_if<juce::String> (&opened))
         return fail (*error);
 
     running->input = std::move (std::get<std::unique_ptr<InputFile>> (opened));
-    const auto& reader = running->input->reader();
-    const auto numChannels = (int) reader.numChannels;
+    const auto& input = *running->input;
+    const auto numChannels = input.numChannels();
+    const auto sampleRate = (double) input.sampleRate();
 
     if (job.output.exists() && ! settings.force)
         return fail (job.output.getFullPathName() + " exists (use --force to replace it)");
 
-    const auto bits = settings.floatOutput ? 32 : (int) reader.bitsPerSample;
-    auto created = OutputFile::create (job.output, formats, reader.sampleRate, numChannels, bits, reader.lengthInSamples);
+    const auto samples = settings.floatOutput ? SampleFormat::float32() : input.sampleFormat();
+    auto created = OutputFile::create (job.output, input.sampleRate(), numChannels, samples, input.lengthInFrames());
 
     if (const auto* error = std::get_if<juce::String> (&created))
         return fail (*error);
@@ -107,19 +107,19 @@ std::unique_ptr<BatchRunner::Running> BatchRunner::start (const RenderJob& job, 
     running->output = std::move (std::get<std::unique_ptr<OutputFile>> (created));
     running->host = std::make_unique<HostedQuorby>();
 
-    if (auto error = running->host->load (settings.bundle, reader.sampleRate, settings.blockSize, numChannels);
+    if (auto error = running->host->load (settings.bundle, sampleRate, settings.blockSize, numChannels);
         error.isNotEmpty())
         return fail (error);
 
     if (auto error = running->host->configure (settings.plugin); error.isNotEmpty())
         return fail (error);
 
-    running->host->instance().prepareToPlay (reader.sampleRate, settings.blockSize);
+    running->host->instance().prepareToPlay (sampleRate, settings.blockSize);
 
     if (settings.spectra)
     {
-        running->meters.inputSpectrum = std::make_unique<SpectrumAverager> (reader.sampleRate);
-        running->meters.outputSpectrum = std::make_unique<SpectrumAverager> (reader.sampleRate);
+        running->meters.inputSpectrum = std::make_unique<SpectrumAverager> (sampleRate);
+        running->meters.outputSpectrum = std::make_unique<SpectrumAverager> (sampleRate);
     }
 
     return running;
@@ -131,15 +131,20 @@ JobOutcome BatchRunner::finish (Running& running)
     running.host.reset();
 
     JobOutcome outcome;
-    const auto& reader = running.input->reader();
-    outcome.sampleRate = reader.sampleRate;
-    outcome.audioSeconds = (double) reader.lengthInSamples / reader.sampleRate;
+    const auto& input = *running.input;
+    outcome.sampleRate = input.sampleRate();
+    outcome.audioSeconds = (double) running.framesDone.load() / outcome.sampleRate;
 
     if (running.error.isNotEmpty())
     {
         outcome.line = running.error;
         return outcome;
     }
+
+    if (input.endedEarly())
+        outcome.warning = input.name() + " is truncated or damaged: its audio ends before its header says; rendered the " +
+                          juce::String (running.framesDone.load()) + " frames it holds (" +
+                          juce::String (outcome.audioSeconds, 2) + " s)";
 
     const auto& in = running.meters.input;
     const auto& out = running.meters.output;
@@ -166,9 +171,9 @@ std::vector<double> BatchRunner::progressWeights (const std::vector<RenderJob>& 
 
     for (size_t i = 0; i < jobs.size(); ++i)
     {
-        const auto opened = InputFile::open (jobs[i].input, formats);
+        const auto opened = InputFile::open (jobs[i].input);
         const auto* input = std::get_if<std::unique_ptr<InputFile>> (&opened);
-        weights[i] = input != nullptr ? (double) (*input)->reader().lengthInSamples : 0.0;
+        weights[i] = input != nullptr ? (double) (*input)->lengthInFrames() : 0.0;
     }
 
     if (std::accumulate (weights.begin(), weights.end(), 0.0) <= 0.0)
@@ -192,6 +197,9 @@ std::vector<JobOutcome> BatchRunner::run (const std::vector<RenderJob>& jobs, Pr
 
     const auto report = [&] (size_t index, JobOutcome outcome)
     {
+        if (outcome.warning.isNotEmpty())
+            progress.print (std::cerr, "quorby-render: " + outcome.warning);
+
         if (outcome.succeeded)
             progress.print (std::cout, outcome.line);
         else

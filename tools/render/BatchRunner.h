@@ -4,8 +4,6 @@
 #include "Plotter.h"
 #include "ProgressBar.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <optional>
 #include <vector>
 
@@ -15,11 +13,12 @@ struct RenderJob
     juce::File input, output;
 };
 
-// How a job ended: its summary line (or the reason it failed) and, if asked for, its spectra.
+// How a job ended: its summary line (or the reason it failed), what the user should know besides
+// (an input that ended early) and, if asked for, its spectra.
 struct JobOutcome
 {
     bool succeeded = false;
-    juce::String line;
+    juce::String line, warning;
     double audioSeconds = 0.0, sampleRate = 0.0;
     std::vector<plotter::Series> spectra;
 };
@@ -40,7 +39,7 @@ public:
         bool floatOutput = false, force = false, spectra = false;
     };
 
-    BatchRunner (Settings settings, juce::AudioFormatManager& formats);
+    explicit BatchRunner (Settings settings);
     ~BatchRunner();
 
     // The outcomes in the order of `jobs`.
@@ -54,5 +53,4 @@ private:
     JobOutcome finish (Running& running);
 
     const Settings settings;
-    juce::AudioFormatManager& formats;
 };

@@ -1,85 +1,225 @@
 #include "InputFile.h"
 
-// Passes reads through and, once armed after the header has been parsed, remembers whether the
-// file ran out under a read of sample data.
-class InputFile::WatchedStream final : public juce::InputStream
+#include <sndfile.h>
+
+#include <limits>
+
+namespace
 {
-public:
-    explicit WatchedStream (std::unique_ptr<juce::InputStream> fileStream) :
-        inner (std::move (fileStream))
+juce::InputStream& streamOf (void* user)
+{
+    return *static_cast<juce::InputStream*> (user);
+}
+
+// libsndfile reads through these, so that a file and bytes in memory take one path.
+SF_VIRTUAL_IO streamCallbacks()
+{
+    SF_VIRTUAL_IO io {};
+    io.get_filelen = [] (void* user) -> sf_count_t { return streamOf (user).getTotalLength(); };
+    io.tell = [] (void* user) -> sf_count_t { return streamOf (user).getPosition(); };
+    io.seek = [] (sf_count_t offset, int whence, void* user) -> sf_count_t
     {
+        auto& stream = streamOf (user);
+        const juce::int64 base = whence == SEEK_CUR ? stream.getPosition() : whence == SEEK_END ? stream.getTotalLength() : 0;
+        stream.setPosition (juce::jlimit (juce::int64 { 0 }, stream.getTotalLength(), base + (juce::int64) offset));
+        return stream.getPosition();
+    };
+    io.read = [] (void* destination, sf_count_t count, void* user) -> sf_count_t
+    {
+        auto& stream = streamOf (user);
+        sf_count_t done = 0;
+
+        while (done < count)
+        {
+            const auto piece = (int) juce::jmin (count - done, (sf_count_t) std::numeric_limits<int>::max());
+            const auto got = stream.read (static_cast<char*> (destination) + done, piece);
+
+            if (got <= 0)
+                break;
+
+            done += got;
+        }
+
+        return done;
+    };
+    io.write = [] (const void*, sf_count_t, void*) -> sf_count_t { return 0; };
+    return io;
+}
+
+// libsndfile takes a data size that runs past the end of the file as far as the file goes, and
+// notes it in its log as "data : CLAIMED (should be AVAILABLE)" ("SSND" in AIFF).
+bool headerClaimsMoreThanTheFileHolds (SNDFILE* file)
+{
+    char log[8192] = {};
+    sf_command (file, SFC_GET_LOG_INFO, log, (int) sizeof (log) - 1);
+
+    for (const auto& line : juce::StringArray::fromLines (log))
+    {
+        const auto trimmed = line.trim();
+
+        if (! (trimmed.startsWith ("data") || trimmed.startsWith ("SSND")) || ! trimmed.contains ("(should be"))
+            continue;
+
+        const auto claimed = trimmed.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+        const auto available = trimmed.fromFirstOccurrenceOf ("(should be", false, false).trim().getLargeIntValue();
+
+        if (claimed > available)
+            return true;
     }
 
-    // WAV and AIFF readers ask for exactly the sample data the header announces, so any short
-    // read means the file ends early. FLAC's decoder reads ahead in large pieces and gets a short
-    // one at the end of every whole file; there the file ends early when the decoder finds nothing
-    // left (it asks whether the stream is exhausted before each read) while samples are missing.
-    void arm (bool readerReadsAhead)
+    return false;
+}
+
+juce::String oneLine (const char* text)
+{
+    return juce::String (text).replaceCharacters ("\r\n", "  ").trim().trimCharactersAtEnd (".");
+}
+} // namespace
+
+struct InputFile::Source
+{
+    ~Source()
     {
-        armed = true;
-        readsAhead = readerReadsAhead;
+        if (file != nullptr)
+            sf_close (file);
     }
 
-    bool cameUpShort() const { return shortRead; }
-
-    juce::int64 getTotalLength() override { return inner->getTotalLength(); }
-    bool isExhausted() override
-    {
-        const auto exhausted = inner->isExhausted();
-        shortRead = shortRead || (armed && readsAhead && exhausted);
-        return exhausted;
-    }
-
-    juce::int64 getPosition() override { return inner->getPosition(); }
-    bool setPosition (juce::int64 position) override { return inner->setPosition (position); }
-
-    int read (void* destination, int bytes) override
-    {
-        const auto got = inner->read (destination, bytes);
-        shortRead = shortRead || (armed && bytes > 0 && got < (readsAhead ? 1 : bytes));
-        return got;
-    }
-
-private:
-    std::unique_ptr<juce::InputStream> inner;
-    bool armed = false, readsAhead = false, shortRead = false;
+    std::unique_ptr<juce::InputStream> stream;
+    SF_VIRTUAL_IO io = streamCallbacks();
+    SF_INFO info {};
+    SNDFILE* file = nullptr;
+    bool claimsMore = false;
 };
 
-InputFile::InputFile (const juce::File& file, std::unique_ptr<juce::AudioFormatReader> reader, WatchedStream& stream) :
-    source (file),
-    audio (std::move (reader)),
-    watched (stream)
+InputFile::InputFile (std::unique_ptr<Source> opened, const juce::String& name) :
+    source (std::move (opened)),
+    fileName (name),
+    cameUpShort (source->claimsMore)
 {
-    watched.arm (audio->getFormatName().containsIgnoreCase ("FLAC"));
 }
 
 InputFile::~InputFile() = default;
 
-bool InputFile::endedEarly() const
-{
-    return watched.cameUpShort();
-}
-
-std::variant<std::unique_ptr<InputFile>, juce::String> InputFile::open (const juce::File& file, juce::AudioFormatManager& formats)
+std::variant<std::unique_ptr<InputFile>, juce::String> InputFile::open (const juce::File& file)
 {
     if (! file.existsAsFile())
         return "no input file " + file.getFullPathName();
 
-    auto fileStream = file.createInputStream();
+    auto stream = file.createInputStream();
 
-    if (fileStream == nullptr)
+    if (stream == nullptr)
         return "cannot read " + file.getFullPathName();
 
-    auto stream = std::make_unique<WatchedStream> (std::move (fileStream));
-    auto& watched = *stream;
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+    return open (std::move (stream), file.getFullPathName());
+}
 
-    if (reader == nullptr)
-        return "not an audio file that can be read (WAV, AIFF or FLAC): " + file.getFullPathName();
+std::variant<std::unique_ptr<InputFile>, juce::String> InputFile::open (std::unique_ptr<juce::InputStream> stream,
+                                                                        const juce::String& name)
+{
+    auto source = std::make_unique<Source>();
+    source->stream = std::move (stream);
+    source->file = sf_open_virtual (&source->io, SFM_READ, &source->info, source->stream.get());
 
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        return "only mono or stereo files can be rendered; " + file.getFileName() + " has " + juce::String (reader->numChannels) +
-               " channels";
+    if (source->file == nullptr)
+        return "not an audio file that can be read: " + name + " (" + oneLine (sf_strerror (nullptr)) + ")";
 
-    return std::unique_ptr<InputFile> (new InputFile (file, std::move (reader), watched));
+    const auto& info = source->info;
+
+    if (info.channels < 1 || info.channels > 2)
+        return "only mono or stereo files can be rendered; " + name + " has " + juce::String (info.channels) + " channels";
+
+    if (info.samplerate < lowestRate || info.samplerate > highestRate)
+        return name + " is at " + juce::String (info.samplerate) + " Hz; hosts run at " + juce::String (lowestRate) + " to " +
+               juce::String (highestRate) + " Hz";
+
+    if (info.frames <= 0)
+        return name + " holds no audio";
+
+    source->claimsMore = headerClaimsMoreThanTheFileHolds (source->file);
+    return std::unique_ptr<InputFile> (new InputFile (std::move (source), name));
+}
+
+int InputFile::sampleRate() const
+{
+    return source->info.samplerate;
+}
+
+int InputFile::numChannels() const
+{
+    return source->info.channels;
+}
+
+juce::int64 InputFile::lengthInFrames() const
+{
+    return source->info.frames;
+}
+
+int InputFile::formatCode() const
+{
+    return source->info.format;
+}
+
+SampleFormat InputFile::sampleFormat() const
+{
+    switch (source->info.format & SF_FORMAT_SUBMASK)
+    {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+            return { 8, false };
+        case SF_FORMAT_PCM_16:
+            return { 16, false };
+        case SF_FORMAT_PCM_32:
+            return { 32, false };
+        case SF_FORMAT_FLOAT:
+        case SF_FORMAT_DOUBLE:
+            return SampleFormat::float32();
+        default:
+            return { 24, false };
+    }
+}
+
+bool InputFile::holdsPlainIntegers() const
+{
+    switch (source->info.format & SF_FORMAT_SUBMASK)
+    {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+        case SF_FORMAT_PCM_16:
+        case SF_FORMAT_PCM_24:
+        case SF_FORMAT_PCM_32:
+            return true;
+        default:
+            return false;
+    }
+}
+
+int InputFile::read (juce::AudioBuffer<float>& destination)
+{
+    const auto channels = numChannels();
+    const auto wanted = destination.getNumSamples();
+    jassert (destination.getNumChannels() == channels);
+    interleaved.resize ((size_t) (wanted * channels));
+
+    const auto got = wanted > 0 ? (int) sf_readf_float (source->file, interleaved.data(), wanted) : 0;
+
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        auto* samples = destination.getWritePointer (channel);
+
+        for (int frame = 0; frame < got; ++frame)
+            samples[frame] = interleaved[(size_t) (frame * channels + channel)];
+    }
+
+    framesRead += got;
+
+    // A short read before the announced length, or a decoder that gave up, ends the audio early.
+    if (got < wanted && (framesRead < lengthInFrames() || sf_error (source->file) != SF_ERR_NO_ERROR))
+        cameUpShort = true;
+
+    return got;
+}
+
+bool InputFile::endedEarly() const
+{
+    return cameUpShort;
 }

@@ -1,33 +1,57 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "AudioFileFormats.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
 #include <variant>
 
-// An audio file opened for reading block by block. The readers fill a file that ends before the
-// length its header announces with silence; this one notices, so a truncated input fails.
+// An audio file opened for reading from start to end, by libsndfile, and judged before anything
+// is rendered from it: one or two channels, a rate a host runs at, audio present. libsndfile
+// reads a file whose audio ends before its header says as far as the audio goes; this one
+// notices, so that the render can say so.
 class InputFile final
 {
 public:
-    // Mono or stereo WAV, AIFF or FLAC; otherwise a one-line reason.
-    static std::variant<std::unique_ptr<InputFile>, juce::String> open (const juce::File& file,
-                                                                        juce::AudioFormatManager& formats);
+    static constexpr int lowestRate = 8000, highestRate = 768000;
 
-    juce::AudioFormatReader& reader() const { return *audio; }
-    const juce::File& file() const { return source; }
-
-    // True once a read of sample data has come back short: the file ends early.
-    bool endedEarly() const;
+    // A file that can be rendered; otherwise a one-line reason that names it.
+    static std::variant<std::unique_ptr<InputFile>, juce::String> open (const juce::File& file);
+    // The same from any stream, `name` standing for the file in messages.
+    static std::variant<std::unique_ptr<InputFile>, juce::String> open (std::unique_ptr<juce::InputStream> stream,
+                                                                        const juce::String& name);
 
     ~InputFile();
 
+    const juce::String& name() const { return fileName; }
+    int sampleRate() const;
+    int numChannels() const;
+    // The length its header announces, which the audio may fall short of.
+    juce::int64 lengthInFrames() const;
+    // The samples as stored; compressed audio counts as 24-bit.
+    SampleFormat sampleFormat() const;
+    // True for uncompressed integer samples, which read as exact fractions within [-1, 1].
+    bool holdsPlainIntegers() const;
+    // libsndfile's code of the container and encoding (SF_FORMAT_*).
+    int formatCode() const;
+
+    // Reads the next frames into the start of `destination` (which has numChannels() channels),
+    // at most its length; returns how many, fewer only at the end of the audio.
+    int read (juce::AudioBuffer<float>& destination);
+
+    // True once the audio has been found to end before the length its header announces, or to
+    // be damaged part-way, so that the reads stopped early.
+    bool endedEarly() const;
+
 private:
-    class WatchedStream;
+    struct Source;
 
-    InputFile (const juce::File& file, std::unique_ptr<juce::AudioFormatReader> reader, WatchedStream& stream);
+    InputFile (std::unique_ptr<Source> source, const juce::String& name);
 
-    juce::File source;
-    std::unique_ptr<juce::AudioFormatReader> audio;
-    WatchedStream& watched;
+    std::unique_ptr<Source> source;
+    juce::String fileName;
+    std::vector<float> interleaved;
+    juce::int64 framesRead = 0;
+    bool cameUpShort = false;
 };

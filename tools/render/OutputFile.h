@@ -1,9 +1,12 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "AudioFileFormats.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
 #include <variant>
+#include <vector>
 
 // An audio file that appears at its destination only when complete: it is written beside it
 // under a temporary name, renamed onto it by commit(), and removed otherwise, also when SIGINT
@@ -12,26 +15,32 @@
 class OutputFile final
 {
 public:
-    // `numSamples` is the length to come, so that a format that cannot hold it is refused now.
+    // `numFrames` is the length to come, so that a format that cannot hold it is refused now.
     static std::variant<std::unique_ptr<OutputFile>, juce::String> create (const juce::File& destination,
-                                                                           juce::AudioFormatManager& formats,
-                                                                           double sampleRate,
+                                                                           int sampleRate,
                                                                            int numChannels,
-                                                                           int bits,
-                                                                           juce::int64 numSamples);
+                                                                           SampleFormat samples,
+                                                                           juce::int64 numFrames);
 
     ~OutputFile();
 
-    juce::AudioFormatWriter& writer() const { return *audio; }
+    // Appends the first `frames` of `audio`; false if the file could not take them.
+    bool write (const juce::AudioBuffer<float>& audio, int frames);
+
     const juce::File& temporary() const { return partial; }
 
     // Finishes the file and renames it onto the destination; empty on success.
     juce::String commit();
 
 private:
-    OutputFile (const juce::File& destination, const juce::File& partial);
+    struct Sink;
+
+    OutputFile (const juce::File& destination, const juce::File& partial, SampleFormat samples);
 
     juce::File destination, partial;
+    SampleFormat sampleFormat;
     int cleanupSlot = -1;
-    std::unique_ptr<juce::AudioFormatWriter> audio;
+    std::unique_ptr<Sink> sink;
+    std::vector<float> interleaved;
+    std::vector<int> integers;
 };

@@ -12,8 +12,6 @@
 #include "RenderOptions.h"
 #include "ResponseProbe.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <iostream>
 #include <map>
 #include <variant>
@@ -74,7 +72,15 @@ void requireFolder (const juce::File& folder)
 }
 
 // The renders a command asks for, after the checks that refuse the whole command.
-std::vector<RenderJob> planJobs (const RenderOptions& options, const juce::File& demoInput, juce::AudioFormatManager& formats)
+// The output format a file name gives, or the whole command is refused.
+void requireWritableFormat (const juce::File& output)
+{
+    if (! AudioFileFormats::forExtension (output.getFileExtension()).has_value())
+        throw Failure { "cannot tell the output format from " + output.getFileName() + " (quorby-render writes " +
+                        AudioFileFormats::extensions() + "; in a batch, choose one with --format)" };
+}
+
+std::vector<RenderJob> planJobs (const RenderOptions& options, const juce::File& demoInput)
 {
     if (! options.isBatch())
     {
@@ -86,9 +92,7 @@ std::vector<RenderJob> planJobs (const RenderOptions& options, const juce::File&
         if (! options.output.getParentDirectory().isDirectory())
             throw Failure { "no folder " + options.output.getParentDirectory().getFullPathName() };
 
-        if (formats.findFormatForFileExtension (options.output.getFileExtension()) == nullptr)
-            throw Failure { "cannot tell the output format from " + options.output.getFileName() + " (use .wav, .aif or .flac)" };
-
+        requireWritableFormat (options.output);
         return { { input, options.output } };
     }
 
@@ -105,6 +109,8 @@ std::vector<RenderJob> planJobs (const RenderOptions& options, const juce::File&
         if (input == output)
             throw Failure { "the output would overwrite the input " + input.getFullPathName() };
 
+        requireWritableFormat (output);
+
         if (const auto [other, isNew] = claimed.emplace (output.getFullPathName(), input); ! isNew)
             throw Failure { other->second.getFullPathName() + " and " + input.getFullPathName() + " would both be written to " +
                             output.getFullPathName() };
@@ -115,13 +121,13 @@ std::vector<RenderJob> planJobs (const RenderOptions& options, const juce::File&
     return jobs;
 }
 
-void writeDemo (const juce::File& file, int bits, juce::AudioFormatManager& formats)
+void writeDemo (const juce::File& file, SampleFormat samples)
 {
     const auto demo = demoSignal::make();
     auto output =
-        orFail (OutputFile::create (file, formats, demoSignal::sampleRate, demo.getNumChannels(), bits, demo.getNumSamples()));
+        orFail (OutputFile::create (file, (int) demoSignal::sampleRate, demo.getNumChannels(), samples, demo.getNumSamples()));
 
-    if (! output->writer().writeFromAudioSampleBuffer (demo, 0, demo.getNumSamples()))
+    if (! output->write (demo, demo.getNumSamples()))
         throw Failure { "cannot write " + file.getFullPathName() };
 
     orFail (output->commit());
@@ -196,9 +202,6 @@ int run (const RenderOptions& options)
         return 0;
     }
 
-    juce::AudioFormatManager formats;
-    AudioFileFormats::registerAll (formats);
-
     const auto bundle = locateBundle (options);
     HostedQuorby host;
     orFail (host.load (bundle, demoSignal::sampleRate, options.blockSize, 2));
@@ -219,10 +222,10 @@ int run (const RenderOptions& options)
     }
 
     const auto demoInput = options.output.getSiblingFile ("demo-input.wav");
-    const auto jobs = planJobs (options, demoInput, formats);
+    const auto jobs = planJobs (options, demoInput);
 
     if (! options.isBatch() && options.inputs.empty())
-        writeDemo (demoInput, options.floatOutput ? 32 : 24, formats);
+        writeDemo (demoInput, options.floatOutput ? SampleFormat::float32() : SampleFormat {});
 
     BatchRunner runner ({ bundle,
                           options.settings,
@@ -230,8 +233,7 @@ int run (const RenderOptions& options)
                           options.isBatch() ? options.jobs : 1,
                           options.floatOutput,
                           options.force,
-                          options.plotSpectrum.has_value() },
-                        formats);
+                          options.plotSpectrum.has_value() });
     ProgressBar progress;
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto outcomes = runner.run (jobs, progress);

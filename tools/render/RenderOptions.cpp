@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "AudioFileFormats.h"
+
 namespace
 {
 bool isWholeNumberIn (const juce::String& text, int minimum, int maximum)
@@ -13,12 +15,14 @@ juce::String RenderOptions::usage()
 {
     // One option per line, starting with two spaces and its name: the manual page is checked
     // against these lines.
-    return "usage: quorby-render [OPTION]... [IN.wav|aif|flac] OUT.wav|aif|flac\n"
+    return "usage: quorby-render [OPTION]... [IN] OUT.wav|aif|flac|caf|w64\n"
            "       quorby-render [OPTION]... --out-dir DIR IN...\n"
            "       quorby-render --list [--plugin PATH]\n"
            "       quorby-render --list-presets\n"
            "Renders audio files (mono or stereo) through the Tarnhollow Quorby VST3 plug-in, loaded as a DAW\n"
            "loads it, at each file's own rate. With only OUT, a built-in demo signal is rendered.\n"
+           "Reads what libsndfile reads (WAV, RF64, W64, AIFF, AIFC, FLAC, CAF, Ogg Vorbis, Opus, MP3 and more);\n"
+           "writes WAV, AIFF, FLAC, CAF or W64, by the output's extension.\n"
            "\n"
            "Options:\n"
            "  --set ID=VALUE        set a parameter: a number in range, a choice text or index, on/off\n"
@@ -30,7 +34,7 @@ juce::String RenderOptions::usage()
            "  --float               write 32-bit float samples instead of the input's bit depth\n"
            "  --force               replace existing outputs\n"
            "  --out-dir DIR         render every IN into DIR under its own file name\n"
-           "  --format FORMAT       with --out-dir: write wav, aif or flac (default: each input's format)\n"
+           "  --format FORMAT       with --out-dir: write wav, aif, flac, caf or w64 (default: each input's)\n"
            "  -j N                  with --out-dir: render N files at once (default: the number of cores)\n"
            "  --plugin PATH         the VST3 bundle to load\n"
            "  --plot-curves FILE    draw the six transfer curves as a PNG (needs gnuplot)\n"
@@ -104,8 +108,8 @@ std::variant<RenderOptions, juce::String> RenderOptions::parse (const juce::Stri
             }
             else if (arg == "--format")
             {
-                if (! juce::StringArray { "wav", "aif", "flac" }.contains (value))
-                    return "--format expects wav, aif or flac, not '" + value + "'";
+                if (const auto named = AudioFileFormats::forExtension (value); ! named || value != named->extension)
+                    return "--format expects " + AudioFileFormats::extensions() + ", not '" + value + "'";
 
                 options.format = value;
             }

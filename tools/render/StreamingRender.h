@@ -2,6 +2,7 @@
 
 #include "InputFile.h"
 #include "LevelMeter.h"
+#include "OutputFile.h"
 #include "SpectrumAverager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -19,20 +20,20 @@ struct RenderMeters
 
 // Reads a file, runs it through a prepared plug-in in host-sized blocks and writes the result,
 // one chunk at a time, so memory stays the same whatever the file's length. The plug-in sees
-// exactly the blocks a whole-file render would give it.
+// exactly the blocks a whole-file render would give it. A file whose audio ends early renders
+// as far as it goes (the input says so afterwards).
 class StreamingRender final
 {
 public:
     // Blocks are read and written in chunks of at least this many samples.
     static constexpr int chunkSamples = 16384;
 
-    StreamingRender (juce::AudioPluginInstance& plugin, int blockSize);
+    StreamingRender (juce::AudioProcessor& plugin, int blockSize);
 
     // Empty on success, otherwise the reason; `framesDone` counts progress for other threads.
-    juce::String
-    run (const InputFile& input, juce::AudioFormatWriter& writer, RenderMeters& meters, std::atomic<juce::int64>& framesDone);
+    juce::String run (InputFile& input, OutputFile& output, RenderMeters& meters, std::atomic<juce::int64>& framesDone);
 
 private:
-    juce::AudioPluginInstance& plugin;
+    juce::AudioProcessor& plugin;
     const int blockSize;
 };
