@@ -559,3 +559,203 @@ TEST_F (RenderToolTest, SilentGapsRenderAsFullProcessingDoes)
         }
     }
 }
+
+namespace
+{
+// The bytes of a WAV file, each field as given, so that any of them can be wrong.
+struct WavBytes
+{
+    juce::uint16 formatTag = 1; // 3 for float, 0xfffe for the extensible format
+    juce::uint16 channels = 2;
+    juce::uint32 rate = 48000;
+    juce::uint16 bits = 16;
+    juce::uint32 frames = 100;
+    std::optional<juce::uint32> dataSize; // the data chunk's size field, if not the true one
+    const char* subformat = "\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71"; // PCM
+    juce::MemoryBlock before; // chunks between "fmt " and "data"
+    bool withData = true;
+
+    juce::MemoryBlock make() const
+    {
+        juce::MemoryOutputStream body;
+        const auto bytesPerFrame = (juce::uint32) (channels * ((bits + 7) / 8));
+        const auto extensible = formatTag == 0xfffe;
+        body.write ("WAVEfmt ", 8);
+        body.writeInt (extensible ? 40 : 16);
+        body.writeShort ((short) formatTag);
+        body.writeShort ((short) channels);
+        body.writeInt ((int) rate);
+        body.writeInt ((int) (rate * bytesPerFrame));
+        body.writeShort ((short) bytesPerFrame);
+        body.writeShort ((short) bits);
+
+        if (extensible)
+        {
+            body.writeShort (22);
+            body.writeShort ((short) bits);
+            body.writeInt (channels == 2 ? 3 : 4); // the speakers' mask
+            body.write (subformat, 16);
+        }
+
+        body << before;
+
+        if (withData)
+        {
+            const auto size = frames * bytesPerFrame;
+            body.write ("data", 4);
+            body.writeInt ((int) dataSize.value_or (size));
+
+            for (juce::uint32 i = 0; i < size; ++i)
+                body.writeByte ((char) (i * 7));
+        }
+
+        juce::MemoryOutputStream file;
+        file.write ("RIFF", 4);
+        file.writeInt ((int) body.getDataSize());
+        file << body.getMemoryBlock();
+        return file.getMemoryBlock();
+    }
+};
+
+juce::MemoryBlock chunk (const char* name, juce::uint32 size, size_t bytesPresent)
+{
+    juce::MemoryOutputStream out;
+    out.write (name, 4);
+    out.writeInt ((int) size);
+    out.writeRepeatedByte (0, bytesPresent);
+    return out.getMemoryBlock();
+}
+
+// An AIFF file whose sample rate, an 80-bit extended number, is infinite.
+juce::MemoryBlock aiffAtInfiniteRate()
+{
+    juce::MemoryOutputStream out;
+    out.write ("FORM", 4);
+    out.writeIntBigEndian (4 + 26 + 16 + 400);
+    out.write ("AIFFCOMM", 8);
+    out.writeIntBigEndian (18);
+    out.writeShortBigEndian (2);
+    out.writeIntBigEndian (100);
+    out.writeShortBigEndian (16);
+    out.write ("\x7f\xff\x80\x00\x00\x00\x00\x00\x00\x00", 10);
+    out.write ("SSND", 4);
+    out.writeIntBigEndian (8 + 400);
+    out.writeIntBigEndian (0);
+    out.writeIntBigEndian (0);
+    out.writeRepeatedByte (1, 400);
+    return out.getMemoryBlock();
+}
+
+// A copy of a FLAC file with the 64 bits of its stream information that hold the rate, the
+// channels, the bit depth and the length replaced.
+juce::MemoryBlock
+withStreamInfo (const juce::MemoryBlock& flac, juce::uint64 rate, juce::uint64 channels, juce::uint64 bits, juce::uint64 frames)
+{
+    auto copy = flac;
+    const auto packed = rate << 44 | (channels - 1) << 41 | (bits - 1) << 36 | frames;
+
+    for (int i = 0; i < 8; ++i)
+        copy[(size_t) (18 + i)] = (char) (packed >> (56 - 8 * i));
+
+    return copy;
+}
+} // namespace
+
+// Damaged and hostile files: each is refused with one line that names it, or rendered, never a
+// crash, a sanitizer's report, a hang or a render of audio that is not there.
+TEST_F (RenderToolTest, DamagedAudioFilesAreRefusedOrRenderWhatTheyHold)
+{
+    // A small FLAC file to damage, written as quorby-render writes one.
+    const auto flacFile = dir.getChildFile ("small.flac"), wav16 = dir.getChildFile ("small.wav");
+    writeWav (wav16, makeSignal (2, 5000, 9), 48000.0, 16);
+    ASSERT_EQ (runRender ({ wav16.getFullPathName(), flacFile.getFullPathName() }).exitCode, 0);
+    juce::MemoryBlock flac;
+    ASSERT_TRUE (flacFile.loadFileAsData (flac));
+    const auto flacFrames = (int) readWhole (flacFile).getNumSamples();
+
+    const auto wav = [] (auto change)
+    {
+        WavBytes bytes;
+        change (bytes);
+        return bytes.make();
+    };
+    const auto cut = [] (const juce::MemoryBlock& whole, size_t size) { return juce::MemoryBlock (whole.getData(), size); };
+
+    constexpr int refused = -1;
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        int frames;          // what renders, or `refused`
+        const char* message; // in the refusal, or the note of a render that came up short
+    };
+
+    const std::vector<Case> cases {
+        { "whole", wav ([] (auto&) {}), 100, "" },
+        { "bext claims 2 GiB, no data",
+          wav ([] (auto& w) { w.before = chunk ("bext", 0x7fffffff, 100), w.withData = false; }),
+          refused,
+          "not an audio file that can be read" },
+        { "extensible, 256 channels",
+          wav ([] (auto& w) { w.formatTag = 0xfffe, w.channels = 256, w.bits = 24, w.frames = 3; }),
+          refused,
+          "has 256 channels" },
+        { "float at 2^31 - 1 Hz",
+          wav ([] (auto& w) { w.formatTag = 3, w.bits = 32, w.rate = 0x7fffffff; }),
+          refused,
+          "is at 2147483647 Hz" },
+        { "header cut short", cut (wav ([] (auto&) {}), 30), refused, "not an audio file that can be read" },
+        { "data size past the end", wav ([] (auto& w) { w.dataSize = 4000; }), 100, "truncated or damaged" },
+        { "data cut short", cut (wav ([] (auto&) {}), 44 + 200), 50, "truncated or damaged" },
+        { "0 channels", wav ([] (auto& w) { w.channels = 0; }), refused, "not an audio file that can be read" },
+        { "3 channels", wav ([] (auto& w) { w.channels = 3; }), refused, "has 3 channels" },
+        { "2^31 frames declared", withStreamInfo (flac, 48000, 2, 16, 1ULL << 31), flacFrames, "truncated or damaged" },
+        { "0 Hz", wav ([] (auto& w) { w.rate = 0; }), refused, "not an audio file that can be read" },
+        { "1 Hz", wav ([] (auto& w) { w.rate = 1; }), refused, "is at 1 Hz" },
+        { "7,999 Hz", wav ([] (auto& w) { w.rate = 7999; }), refused, "is at 7999 Hz" },
+        { "768,001 Hz", wav ([] (auto& w) { w.rate = 768001; }), refused, "is at 768001 Hz" },
+        { "2^32 - 1 Hz", wav ([] (auto& w) { w.rate = 0xffffffff; }), refused, "not an audio file that can be read" },
+        { "0 bits", wav ([] (auto& w) { w.bits = 0; }), refused, "not an audio file that can be read" },
+        { "7 bits (in bytes, as WAV allows)", wav ([] (auto& w) { w.bits = 7; }), 100, "" },
+        { "64-bit integers", wav ([] (auto& w) { w.bits = 64; }), refused, "not an audio file that can be read" },
+        { "extensible, unknown sub-format",
+          wav ([] (auto& w)
+               { w.formatTag = 0xfffe, w.subformat = "\x77\x77\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71"; }),
+          refused,
+          "not an audio file that can be read" },
+        { "AIFF at an infinite rate", aiffAtInfiniteRate(), refused, "Hz; hosts run at 8000 to 768000 Hz" },
+        { "FLAC stream information damaged", withStreamInfo (flac, 0, 8, 4, 0), refused, "not an audio file that can be read" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto isFlac = juce::String (c.name).containsIgnoreCase ("FLAC") || juce::String (c.name).contains ("2^31 frames");
+        const auto damaged = dir.getChildFile (juce::String ("damaged") + (isFlac             ? ".flac"
+                                                                           : c.name[0] == 'A' ? ".aif"
+                                                                                              : ".wav"));
+        ASSERT_TRUE (damaged.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        output.deleteFile();
+        const auto result = runRender ({ damaged.getFullPathName(), output.getFullPathName() });
+        const auto errorLines =
+            juce::StringArray::fromLines (result.output.fromFirstOccurrenceOf (result.standardOutput, false, false).trim());
+
+        if (c.frames == refused)
+        {
+            EXPECT_EQ (result.exitCode, 1) << c.name << ": " << result.output;
+            EXPECT_EQ (errorLines.size(), 1) << c.name << ": " << result.output;
+            EXPECT_TRUE (errorLines[0].contains (damaged.getFullPathName()) && errorLines[0].contains (c.message))
+                << c.name << ": " << result.output;
+            EXPECT_FALSE (output.exists()) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ (result.exitCode, 0) << c.name << ": " << result.output;
+            EXPECT_EQ (readWhole (output).getNumSamples(), c.frames) << c.name;
+            EXPECT_EQ (result.output.contains ("truncated or damaged"), juce::String (c.message).isNotEmpty())
+                << c.name << ": " << result.output;
+        }
+    }
+
+    EXPECT_EQ (dir.findChildFiles (juce::File::findFiles, true, "*.tmp").size(), 0);
+}

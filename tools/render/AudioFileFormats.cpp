@@ -38,7 +38,7 @@ std::optional<int> AudioFileFormats::formatCode (const Writable& format, SampleF
 {
     // WAV and W64 store 8-bit samples unsigned, the others signed; libsndfile knows which.
     using Subtypes = std::array<int, 2>;
-    const auto subtypes = samples.isFloat       ? Subtypes { SF_FORMAT_FLOAT, SF_FORMAT_FLOAT }
+    const auto subtypes = samples.isFloat      ? Subtypes { SF_FORMAT_FLOAT, SF_FORMAT_FLOAT }
                           : samples.bits == 8  ? Subtypes { SF_FORMAT_PCM_S8, SF_FORMAT_PCM_U8 }
                           : samples.bits == 16 ? Subtypes { SF_FORMAT_PCM_16, SF_FORMAT_PCM_16 }
                           : samples.bits == 24 ? Subtypes { SF_FORMAT_PCM_24, SF_FORMAT_PCM_24 }

@@ -107,8 +107,7 @@ std::unique_ptr<BatchRunner::Running> BatchRunner::start (const RenderJob& job, 
     running->output = std::move (std::get<std::unique_ptr<OutputFile>> (created));
     running->host = std::make_unique<HostedQuorby>();
 
-    if (auto error = running->host->load (settings.bundle, sampleRate, settings.blockSize, numChannels);
-        error.isNotEmpty())
+    if (auto error = running->host->load (settings.bundle, sampleRate, settings.blockSize, numChannels); error.isNotEmpty())
         return fail (error);
 
     if (auto error = running->host->configure (settings.plugin); error.isNotEmpty())

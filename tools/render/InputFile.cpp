@@ -164,17 +164,12 @@ SampleFormat InputFile::sampleFormat() const
     switch (source->info.format & SF_FORMAT_SUBMASK)
     {
         case SF_FORMAT_PCM_S8:
-        case SF_FORMAT_PCM_U8:
-            return { 8, false };
-        case SF_FORMAT_PCM_16:
-            return { 16, false };
-        case SF_FORMAT_PCM_32:
-            return { 32, false };
+        case SF_FORMAT_PCM_U8: return { 8, false };
+        case SF_FORMAT_PCM_16: return { 16, false };
+        case SF_FORMAT_PCM_32: return { 32, false };
         case SF_FORMAT_FLOAT:
-        case SF_FORMAT_DOUBLE:
-            return SampleFormat::float32();
-        default:
-            return { 24, false };
+        case SF_FORMAT_DOUBLE: return SampleFormat::float32();
+        default: return { 24, false };
     }
 }
 
@@ -186,10 +181,8 @@ bool InputFile::holdsPlainIntegers() const
         case SF_FORMAT_PCM_U8:
         case SF_FORMAT_PCM_16:
         case SF_FORMAT_PCM_24:
-        case SF_FORMAT_PCM_32:
-            return true;
-        default:
-            return false;
+        case SF_FORMAT_PCM_32: return true;
+        default: return false;
     }
 }
 

@@ -36,11 +36,8 @@ OutputFile::~OutputFile()
     interruptCleanup::remove (cleanupSlot);
 }
 
-std::variant<std::unique_ptr<OutputFile>, juce::String> OutputFile::create (const juce::File& destination,
-                                                                            int sampleRate,
-                                                                            int numChannels,
-                                                                            SampleFormat samples,
-                                                                            juce::int64 numFrames)
+std::variant<std::unique_ptr<OutputFile>, juce::String>
+OutputFile::create (const juce::File& destination, int sampleRate, int numChannels, SampleFormat samples, juce::int64 numFrames)
 {
     const auto format = AudioFileFormats::forExtension (destination.getFileExtension());
 
@@ -117,7 +114,8 @@ bool OutputFile::write (const juce::AudioBuffer<float>& audio, int frames)
         for (int frame = 0; frame < frames; ++frame)
         {
             const auto value = std::isnan (samples[frame]) ? 0.0 : std::round ((double) samples[frame] * scale);
-            integers[(size_t) (frame * channels + channel)] = (int) ((juce::int64) juce::jlimit (-scale, scale - 1.0, value) * step);
+            integers[(size_t) (frame * channels + channel)] =
+                (int) ((juce::int64) juce::jlimit (-scale, scale - 1.0, value) * step);
         }
     }
 

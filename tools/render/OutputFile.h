@@ -16,11 +16,8 @@ class OutputFile final
 {
 public:
     // `numFrames` is the length to come, so that a format that cannot hold it is refused now.
-    static std::variant<std::unique_ptr<OutputFile>, juce::String> create (const juce::File& destination,
-                                                                           int sampleRate,
-                                                                           int numChannels,
-                                                                           SampleFormat samples,
-                                                                           juce::int64 numFrames);
+    static std::variant<std::unique_ptr<OutputFile>, juce::String>
+    create (const juce::File& destination, int sampleRate, int numChannels, SampleFormat samples, juce::int64 numFrames);
 
     ~OutputFile();
 

@@ -6,7 +6,8 @@ StreamingRender::StreamingRender (juce::AudioProcessor& pluginToRun, int hostBlo
 {
 }
 
-juce::String StreamingRender::run (InputFile& input, OutputFile& output, RenderMeters& meters, std::atomic<juce::int64>& framesDone)
+juce::String
+StreamingRender::run (InputFile& input, OutputFile& output, RenderMeters& meters, std::atomic<juce::int64>& framesDone)
 {
     const auto numChannels = input.numChannels();
     const auto chunkLength = blockSize * juce::jmax (1, chunkSamples / blockSize);
