@@ -7,30 +7,37 @@
 #   component  - arbitrary bytes as the component state a host restores, through the framework's
 #                VST3 hosting into the built module (the wrapper's framing first)
 #   preset     - arbitrary bytes as a .vstpreset file, as quorby-render --preset reads it
+#   audio      - arbitrary bytes as an audio file given to quorby-render: opened, judged and read
+#                by its own code, written back and rendered briefly; no allocation may pass 64 MB
 #   curve      - the curves' block loops against the per-sample curve
-# Usage: scripts/fuzz.sh [SECONDS] [state|component|preset|curve]   (default: every target, in turn)
+# Usage: scripts/fuzz.sh [SECONDS] [state|component|preset|audio|curve]   (default: every target, in turn)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
 only=${2:-}
 bash "$root/scripts/setup.sh" --sanitizers
 dir="$root/build-address"
+sndfile=$(bash "$root/scripts/sanitized-sndfile.sh")
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-22 \
-  -DCMAKE_CXX_COMPILER=clang++-22 -DQUORBY_SANITIZER=address -DQUORBY_BUILD_BENCH=OFF >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++-22 -DQUORBY_SANITIZER=address -DQUORBY_SANITIZED_SNDFILE="$sndfile" \
+  -DQUORBY_BUILD_BENCH=OFF >/dev/null
 cmake --build "$dir" --target quorby_StateFuzzer quorby_HostedStateFuzzer quorby_PresetFileFuzzer \
-  quorby_CurveFuzzer
+  quorby_AudioFileFuzzer quorby_CurveFuzzer
 export ASAN_OPTIONS=external_symbolizer_path=$(command -v llvm-symbolizer):detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0
 mkdir -p "$root/fuzz/findings"
-declare -A targets=([state]=StateFuzzer [component]=HostedStateFuzzer [preset]=PresetFileFuzzer [curve]=CurveFuzzer)
-for name in state component preset curve; do
+declare -A targets=([state]=StateFuzzer [component]=HostedStateFuzzer [preset]=PresetFileFuzzer
+  [audio]=AudioFileFuzzer [curve]=CurveFuzzer)
+for name in state component preset audio curve; do
   [ -z "$only" ] || [ "$only" = "$name" ] || continue
   target=${targets[$name]}
   extra=()
   [ -f "$root/fuzz/$name.dict" ] && extra+=(-dict="$root/fuzz/$name.dict")
   # Saved states can be large and deeply nested: long inputs let the fuzzer build them.
   [ $name = curve ] || extra+=(-max_len=65536)
+  # A header that makes a reader allocate what it claims (gigabytes) is a finding, not a slow run.
+  [ $name = audio ] && extra+=(-malloc_limit_mb=64 -rss_limit_mb=1536)
   corpus=$(mktemp -d)
   echo "== $target for $seconds s"
   "$dir/fuzz/quorby_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 "${extra[@]}" \

@@ -27,9 +27,12 @@ run_tests() {
 for kind in "${kinds[@]}"; do
   dir="$root/build-$kind"
   echo "== $kind sanitizer: $dir"
+  # The address tree reads audio files with a sanitized build of the system's libsndfile.
+  sndfile=
+  [ "$kind" = address ] && sndfile=$(bash "$root/scripts/sanitized-sndfile.sh")
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 \
-    -DQUORBY_SANITIZER="$kind" -DQUORBY_BUILD_BENCH=OFF >/dev/null
+    -DQUORBY_SANITIZER="$kind" -DQUORBY_SANITIZED_SNDFILE="$sndfile" -DQUORBY_BUILD_BENCH=OFF >/dev/null
   case "$kind" in
     address)
       cmake --build "$dir"

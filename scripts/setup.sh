@@ -41,8 +41,9 @@ as_root() {
 
 for option in "$@"; do
   case "$option" in
-    # The sanitizer and fuzzing runs use clang 22 from Debian's archive.
-    --sanitizers) packages+=(clang-22 libclang-rt-22-dev llvm) ;;
+    # The sanitizer and fuzzing runs use clang 22 from Debian's archive; libmp3lame-dev is for the
+    # sanitized build of libsndfile (scripts/sanitized-sndfile.sh).
+    --sanitizers) packages+=(clang-22 libclang-rt-22-dev llvm libmp3lame-dev) ;;
     # The ARM cross build (scripts/build-arm64.sh): Debian's cross compiler, user-mode emulation,
     # and the arm64 builds of the libraries the build links and of the C++ run time that its
     # programs run with, installed beside the machine's own.
@@ -92,34 +93,18 @@ if [ -f "$juce/.quorby-ready" ] && [ "$(cat "$juce/.quorby-ready")" = "$stamp" ]
   exit 0
 fi
 
-# JUCE 8 is not packaged for Debian 12; take the source package of the next release through a
-# private apt configuration so that the machine's own sources and lists stay untouched.
-mirror=$(bash "$root/scripts/debian-mirror.sh") || mirror=
-[ -n "$mirror" ] || die "no Debian mirror found in the apt configuration"
-keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-[ -f "$keyring" ] || die "missing $keyring (package debian-archive-keyring)"
-
-apt_dir=$(mktemp -d)
-trap 'rm -rf "$apt_dir"' EXIT
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-echo "deb-src [signed-by=$keyring] $mirror trixie main" > "$apt_dir/sources.list"
-apt_opts=(-o Dir::Etc::sourcelist="$apt_dir/sources.list" -o Dir::Etc::sourceparts=/dev/null
-          -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache"
-          -o APT::Sandbox::User=root)
-
-apt-get "${apt_opts[@]}" update -qq || die "could not read the trixie source index from $mirror"
-versions=$(apt-cache "${apt_opts[@]}" showsrc juce 2>/dev/null | sed -n 's/^Version: //p' | grep -F "$juce_upstream-" | sort -V || true)
+# JUCE 8 is not packaged for Debian 12; take the source package of the next release.
+versions=$(bash "$root/scripts/debian-source.sh" trixie versions juce | grep -F "$juce_upstream-" || true)
 juce_version="$juce_upstream-$juce_revision"
 if ! grep -qxF "$juce_version" <<<"$versions"; then
   newest=$(tail -n 1 <<<"$versions")
-  [ -n "$newest" ] || die "Debian 13 has no source package juce $juce_upstream-* (found: $(apt-cache "${apt_opts[@]}" showsrc juce 2>/dev/null | sed -n 's/^Version: //p' | tr '\n' ' '))"
+  [ -n "$newest" ] || die "Debian 13 has no source package juce $juce_upstream-*"
   echo "setup: juce $juce_version is gone from Debian 13; trying $newest, if its upstream source is the same"
   juce_version=$newest
 fi
 
-echo "setup: fetching JUCE $juce_version source from $mirror"
-rm -rf "$deps/src" && mkdir -p "$deps/src"
-(cd "$deps/src" && apt-get "${apt_opts[@]}" source -qq "juce=$juce_version") \
+rm -rf "$deps/src"
+bash "$root/scripts/debian-source.sh" trixie fetch "juce=$juce_version" "$deps/src" \
   || die "could not fetch or unpack source package juce=$juce_version"
 orig="$deps/src/juce_$juce_upstream.orig.tar.xz"
 [ -f "$orig" ] || die "the source package juce=$juce_version has no upstream tarball $(basename "$orig")"

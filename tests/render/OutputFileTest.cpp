@@ -97,61 +97,68 @@ TEST_F (OutputFileTest, RefusesWhatAFormatCannotHold)
 }
 
 // Floats come back bit for bit; integers come back rounded to their step and clipped to full
-// scale, and what was read from a file is written back unchanged.
+// scale, and what was read from a file is written back unchanged, at its length (an odd one,
+// which AIFF pads).
 TEST_F (OutputFileTest, EveryFormatReadsBackWhatWasWritten)
 {
-    auto signal = makeSignal (2, 3001, 7);
-    signal.setSample (0, 10, 1.0f);
-    signal.setSample (1, 11, -1.0f);
-    signal.setSample (0, 12, 1.7f);
-    signal.setSample (1, 13, -3.0f);
-    signal.setSample (0, 14, 1.0e-9f);
+    auto stereo = makeSignal (2, 3001, 7);
+    stereo.setSample (0, 10, 1.0f);
+    stereo.setSample (1, 11, -1.0f);
+    stereo.setSample (0, 12, 1.7f);
+    stereo.setSample (1, 13, -3.0f);
+    stereo.setSample (0, 14, 1.0e-9f);
+    juce::AudioBuffer<float> mono (1, stereo.getNumSamples());
+    mono.copyFrom (0, 0, stereo, 0, 0, stereo.getNumSamples());
 
     for (const auto* extension : { "wav", "aif", "flac", "caf", "w64" })
     {
-        for (const auto samples : { SampleFormat { 8, false },
-                                    SampleFormat { 16, false },
-                                    SampleFormat { 24, false },
-                                    SampleFormat { 32, false },
-                                    SampleFormat::float32() })
-        {
-            const auto format = AudioFileFormats::forExtension (extension);
-            ASSERT_TRUE (format.has_value());
-
-            if (! AudioFileFormats::formatCode (*format, samples, 2, 44100).has_value())
-                continue; // refused up front, as above
-
-            const auto what = juce::String (extension) + ", " + samples.describe();
-            const auto first = dir.getChildFile ("first." + juce::String (extension));
-            const auto second = dir.getChildFile ("second." + juce::String (extension));
-            ASSERT_TRUE (write (first, signal, samples)) << what;
-            const auto read = readWhole (first);
-            ASSERT_EQ (read.getNumSamples(), signal.getNumSamples()) << what;
-
-            if (samples.isFloat)
+        for (const auto* signalPointer : { &stereo, &mono })
+            for (const auto samples : { SampleFormat { 8, false },
+                                        SampleFormat { 16, false },
+                                        SampleFormat { 24, false },
+                                        SampleFormat { 32, false },
+                                        SampleFormat::float32() })
             {
-                EXPECT_TRUE (identical (read, signal)) << what;
-            }
-            else
-            {
-                const auto step = std::ldexp (1.0, 1 - samples.bits);
+                const auto& signal = *signalPointer;
+                const auto format = AudioFileFormats::forExtension (extension);
+                ASSERT_TRUE (format.has_value());
 
-                for (int channel = 0; channel < 2; ++channel)
+                if (! AudioFileFormats::formatCode (*format, samples, signal.getNumChannels(), 44100).has_value())
+                    continue; // refused up front, as above
+
+                const auto what = juce::String (extension) + ", " + samples.describe() + ", " +
+                                  juce::String (signal.getNumChannels()) + " channels";
+                const auto first = dir.getChildFile ("first." + juce::String (extension));
+                const auto second = dir.getChildFile ("second." + juce::String (extension));
+                ASSERT_TRUE (write (first, signal, samples)) << what;
+                const auto read = readWhole (first);
+                ASSERT_EQ (read.getNumSamples(), signal.getNumSamples()) << what;
+
+                if (samples.isFloat)
                 {
-                    for (int i = 0; i < signal.getNumSamples(); ++i)
+                    EXPECT_TRUE (identical (read, signal)) << what;
+                }
+                else
+                {
+                    const auto step = std::ldexp (1.0, 1 - samples.bits);
+
+                    for (int channel = 0; channel < signal.getNumChannels(); ++channel)
                     {
-                        const auto wanted = juce::jlimit (-1.0, 1.0 - step, (double) signal.getSample (channel, i));
-                        // Plus what a float's 24-bit mantissa cannot hold of a 32-bit integer.
-                        const auto tolerance = step / 2 + std::abs (wanted) * std::ldexp (1.0, -24);
-                        ASSERT_LE (std::abs ((double) read.getSample (channel, i) - wanted), tolerance) << what << " at " << i;
+                        for (int i = 0; i < signal.getNumSamples(); ++i)
+                        {
+                            const auto wanted = juce::jlimit (-1.0, 1.0 - step, (double) signal.getSample (channel, i));
+                            // Plus what a float's 24-bit mantissa cannot hold of a 32-bit integer.
+                            const auto tolerance = step / 2 + std::abs (wanted) * std::ldexp (1.0, -24);
+                            ASSERT_LE (std::abs ((double) read.getSample (channel, i) - wanted), tolerance)
+                                << what << " at " << i;
+                        }
                     }
                 }
-            }
 
-            ASSERT_TRUE (write (second, read, samples)) << what;
-            EXPECT_TRUE (identical (readWhole (second), read)) << what;
-            first.deleteFile();
-            second.deleteFile();
-        }
+                ASSERT_TRUE (write (second, read, samples)) << what;
+                EXPECT_TRUE (identical (readWhole (second), read)) << what;
+                first.deleteFile();
+                second.deleteFile();
+            }
     }
 }

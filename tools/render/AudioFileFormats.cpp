@@ -37,13 +37,17 @@ juce::String AudioFileFormats::extensions()
 std::optional<int> AudioFileFormats::formatCode (const Writable& format, SampleFormat samples, int numChannels, int sampleRate)
 {
     // WAV and W64 store 8-bit samples unsigned, the others signed; libsndfile knows which.
+    // libsndfile counts the pad byte that follows an odd number of 8-bit mono AIFF samples as one
+    // more sample; those are written in 16 bits, which hold them exactly.
+    const auto padded = format.majorFormat == SF_FORMAT_AIFF && numChannels == 1;
     using Subtypes = std::array<int, 2>;
-    const auto subtypes = samples.isFloat      ? Subtypes { SF_FORMAT_FLOAT, SF_FORMAT_FLOAT }
-                          : samples.bits == 8  ? Subtypes { SF_FORMAT_PCM_S8, SF_FORMAT_PCM_U8 }
-                          : samples.bits == 16 ? Subtypes { SF_FORMAT_PCM_16, SF_FORMAT_PCM_16 }
-                          : samples.bits == 24 ? Subtypes { SF_FORMAT_PCM_24, SF_FORMAT_PCM_24 }
-                          : samples.bits == 32 ? Subtypes { SF_FORMAT_PCM_32, SF_FORMAT_PCM_32 }
-                                               : Subtypes { 0, 0 };
+    const auto subtypes = samples.isFloat               ? Subtypes { SF_FORMAT_FLOAT, SF_FORMAT_FLOAT }
+                          : samples.bits == 8 && padded ? Subtypes { SF_FORMAT_PCM_16, SF_FORMAT_PCM_16 }
+                          : samples.bits == 8           ? Subtypes { SF_FORMAT_PCM_S8, SF_FORMAT_PCM_U8 }
+                          : samples.bits == 16          ? Subtypes { SF_FORMAT_PCM_16, SF_FORMAT_PCM_16 }
+                          : samples.bits == 24          ? Subtypes { SF_FORMAT_PCM_24, SF_FORMAT_PCM_24 }
+                          : samples.bits == 32          ? Subtypes { SF_FORMAT_PCM_32, SF_FORMAT_PCM_32 }
+                                                        : Subtypes { 0, 0 };
 
     for (const auto subtype : subtypes)
     {

@@ -34,7 +34,8 @@ public:
     // "wav, aif, flac, caf or w64": for messages and the help.
     static juce::String extensions();
 
-    // libsndfile's full format code for samples of `samples` in `format`, if it can hold them.
+    // libsndfile's full format code for samples of `samples` in `format`, if it can hold them
+    // (perhaps in wider ones).
     static std::optional<int> formatCode (const Writable& format, SampleFormat samples, int numChannels, int sampleRate);
 
     AudioFileFormats() = delete;
