@@ -24,7 +24,7 @@ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_
 cmake --build "$dir" --target quorby_StateFuzzer quorby_HostedStateFuzzer quorby_PresetFileFuzzer \
   quorby_AudioFileFuzzer quorby_CurveFuzzer
 export ASAN_OPTIONS=external_symbolizer_path=$(command -v llvm-symbolizer):detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/sanitizers/ubsan.supp
 export LSAN_OPTIONS=suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0
 mkdir -p "$root/fuzz/findings"
 declare -A targets=([state]=StateFuzzer [component]=HostedStateFuzzer [preset]=PresetFileFuzzer

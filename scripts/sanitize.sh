@@ -14,7 +14,7 @@ kinds=("$@")
 [ ${#kinds[@]} -eq 0 ] || [ "${kinds[0]}" = all ] && kinds=(address thread realtime)
 
 export ASAN_OPTIONS=external_symbolizer_path=$(command -v llvm-symbolizer):detect_leaks=1:abort_on_error=1:strict_string_checks=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/sanitizers/ubsan.supp
 export LSAN_OPTIONS=suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0
 # Suppressions match function names, so ThreadSanitizer needs the symbolizer (Debian's llvm).
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitizers/tsan.supp:external_symbolizer_path=$(command -v llvm-symbolizer)
