@@ -238,6 +238,7 @@ TEST_F (RenderToolTest, MisuseEndsWithOneLineAndNoOutputFile)
         { "unknown parameter", { in, out, "--set", "warmth=3" }, "unknown parameter 'warmth'", output },
         { "out of range", { in, out, "--set", "saturator=31" }, "takes a number from 1.00 to 30.00", output },
         { "not a number", { in, out, "--set", "output=loud" }, "takes a number", output },
+        { "a line break in a value", { in, out, "--set", "drywet=1\n2" }, "not '1\\n2'", output },
         { "no such choice", { in, out, "--set", "oversampling=16x" }, "has no choice '16x'", output },
         { "no such index", { in, out, "--set", "saturationType=6" }, "has no choice '6'", output },
         { "bad switch", { in, out, "--set", "bypass=maybe" }, "takes on or off", output },
@@ -276,6 +277,14 @@ TEST_F (RenderToolTest, MisuseEndsWithOneLineAndNoOutputFile)
     EXPECT_TRUE (identical (readWav (input), readWav (sameName)));
     EXPECT_EQ (dir.findChildFiles (juce::File::findFiles, true, "*.tmp").size(), 0);
     EXPECT_EQ (outs.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+// A file name in Latin-1, say: not text the program can hold, refused before anything is read.
+TEST_F (RenderToolTest, AnArgumentThatIsNotUtf8IsRefused)
+{
+    const auto result = runProgram ({ "bash", "-c", R"("$0" "$(printf 'caf\351.wav')" out.wav)", QUORBY_RENDER_TOOL });
+    EXPECT_EQ (result.exitCode, 2) << result.output;
+    EXPECT_EQ (result.output.trim(), "quorby-render: argument 1 is not UTF-8 text");
 }
 
 TEST_F (RenderToolTest, HelpAndVersionGoToStandardOutput)

@@ -314,7 +314,8 @@ TEST_F (PackageContents, DependenciesAreMetOnUbuntu)
             { "libfreetype6", "2.11.1+dfsg-1build1" },
             { "libfontconfig1", "2.13.1-4.2ubuntu5" },
             { "libpng16-16", "1.6.37-3build5" },
-            { "zlib1g", "1:1.2.11.dfsg-2ubuntu9" } } },
+            { "zlib1g", "1:1.2.11.dfsg-2ubuntu9" },
+            { "libsndfile1", "1.0.31-2build1" } } },
         { "Ubuntu 24.04",
           { { "libc6", "2.39-0ubuntu8" },
             { "libstdc++6", "14-20240412-0ubuntu1" },
@@ -323,7 +324,8 @@ TEST_F (PackageContents, DependenciesAreMetOnUbuntu)
             { "libfontconfig1", "2.15.0-1.1ubuntu2" },
             { "libpng16-16t64", "1.6.43-5build1" },
             { "libpng16-16", "1.6.43-5build1" }, // provided by libpng16-16t64
-            { "zlib1g", "1:1.3.dfsg-3.1ubuntu2" } } },
+            { "zlib1g", "1:1.3.dfsg-3.1ubuntu2" },
+            { "libsndfile1", "1.2.2-1ubuntu5" } } },
     };
 
     const auto depends = juce::StringArray::fromTokens (package.field ("Depends"), ",", {});

@@ -40,8 +40,8 @@ export DEBIAN_FRONTEND=noninteractive
 step() { echo "== $*"; }
 step "$(. /etc/os-release && echo "$PRETTY_NAME")"
 apt-get update -qq
-step "the release archive's bundle and tool, with only the base desktop libraries"
-apt-get install -y -qq --no-install-recommends libfreetype6 libfontconfig1 libpng16-16 zlib1g > apt.log 2>&1 \
+step "the release archive's bundle and tool, with only the base desktop libraries and libsndfile"
+apt-get install -y -qq --no-install-recommends libfreetype6 libfontconfig1 libpng16-16 zlib1g libsndfile1 > apt.log 2>&1 \
   || { cat apt.log; exit 1; }
 no_jpeg() {
   local jpeg

@@ -3,6 +3,7 @@
 #include "BoundedXmlReader.h"
 #include "ComponentChunk.h"
 #include "FactoryPresets.h"
+#include "UserText.h"
 #include "VstPresetFile.h"
 
 namespace
@@ -100,7 +101,7 @@ juce::String HostedQuorby::set (const juce::String& id, const juce::String& valu
     auto* parameter = find (id);
 
     if (parameter == nullptr)
-        return "unknown parameter '" + id + "' (see --list)";
+        return "unknown parameter " + quoted (id) + " (see --list)";
 
     float normalised = 0.0f;
 
@@ -114,7 +115,7 @@ juce::String HostedQuorby::set (const juce::String& id, const juce::String& valu
         else if (v == "off" || v == "0" || v == "false")
             normalised = 0.0f;
         else
-            return "'" + id + "' takes on or off, not '" + value + "'";
+            return "'" + id + "' takes on or off, not " + quoted (value);
     }
     else if (parameter->isDiscrete())
     {
@@ -125,7 +126,7 @@ juce::String HostedQuorby::set (const juce::String& id, const juce::String& valu
             index = value.getIntValue();
 
         if (index < 0)
-            return "'" + id + "' has no choice '" + value + "' (choices: " + choices.joinIntoString (", ") + ")";
+            return "'" + id + "' has no choice " + quoted (value) + " (choices: " + choices.joinIntoString (", ") + ")";
 
         normalised = (float) index / (float) (choices.size() - 1);
     }
@@ -136,7 +137,7 @@ juce::String HostedQuorby::set (const juce::String& id, const juce::String& valu
 
         if (! isNumber (value) || value.getDoubleValue() < minimum - 1.0e-9 || value.getDoubleValue() > maximum + 1.0e-9)
             return "'" + id + "' takes a number from " + juce::String (minimum, 2) + " to " + juce::String (maximum, 2) +
-                   ", not '" + value + "'";
+                   ", not " + quoted (value);
 
         normalised = parameter->getValueForText (value);
     }
@@ -259,7 +260,7 @@ juce::String HostedQuorby::loadPreset (const juce::String& nameOrFile)
     juce::MemoryBlock data;
 
     if (! file.existsAsFile())
-        return "no factory preset or preset file named '" + nameOrFile + "' (see --list-presets)";
+        return "no factory preset or preset file named " + quoted (nameOrFile) + " (see --list-presets)";
 
     if (! file.loadFileAsData (data))
         return "cannot read preset file " + file.getFullPathName();

@@ -267,10 +267,15 @@ int run (const RenderOptions& options)
 
 int main (int argc, char** argv)
 {
-    juce::StringArray args;
+    const auto read = RenderOptions::readArguments (argc - 1, argv + 1);
 
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::CharPointer_UTF8 (argv[i]));
+    if (const auto* error = std::get_if<juce::String> (&read))
+    {
+        std::cerr << "quorby-render: " << *error << "\n";
+        return 2;
+    }
+
+    const auto& args = std::get<juce::StringArray> (read);
 
     if (args.contains ("--help") || args.contains ("-h"))
     {

@@ -1,9 +1,44 @@
 #include "RenderOptions.h"
 
 #include "AudioFileFormats.h"
+#include "UserText.h"
 
 namespace
 {
+// Well-formed UTF-8: every sequence complete, with continuation bytes, not overlong, no surrogate,
+// nothing past U+10FFFF. (The framework's own check lets malformed continuation bytes through,
+// and its decoder then reads past the end.)
+bool isUtf8 (const char* text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+
+    while (*bytes != 0)
+    {
+        const auto lead = *bytes++;
+
+        if (lead < 0x80)
+            continue;
+
+        const auto extra = lead >= 0xc2 && lead <= 0xdf ? 1 : lead >= 0xe0 && lead <= 0xef ? 2 : lead >= 0xf0 && lead <= 0xf4 ? 3 : 0;
+
+        if (extra == 0)
+            return false;
+
+        // The second byte's range rules out overlong forms, surrogates and code points too high.
+        const auto low = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
+        const auto high = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
+
+        if (*bytes < low || *bytes > high)
+            return false;
+
+        for (int i = 0; i < extra; ++i, ++bytes)
+            if (i > 0 && (*bytes < 0x80 || *bytes > 0xbf))
+                return false;
+    }
+
+    return true;
+}
+
 bool isWholeNumberIn (const juce::String& text, int minimum, int maximum)
 {
     return text.isNotEmpty() && text.length() <= 6 && text.containsOnly ("0123456789") && text.getIntValue() >= minimum &&
@@ -51,6 +86,22 @@ juce::String RenderOptions::usage()
            "Exit status: 0 when every render succeeded, 1 when one failed, 2 for a command line it cannot use.\n";
 }
 
+std::variant<juce::StringArray, juce::String> RenderOptions::readArguments (int count, const char* const* arguments)
+{
+    juce::StringArray args;
+
+    for (int i = 0; i < count; ++i)
+    {
+        // A byte sequence that is not UTF-8 (a Latin-1 file name, say) would be read past its end.
+        if (! isUtf8 (arguments[i]))
+            return "argument " + juce::String (i + 1) + " is not UTF-8 text";
+
+        args.add (juce::CharPointer_UTF8 (arguments[i]));
+    }
+
+    return args;
+}
+
 std::variant<RenderOptions, juce::String> RenderOptions::parse (const juce::StringArray& args)
 {
     RenderOptions options;
@@ -83,7 +134,7 @@ std::variant<RenderOptions, juce::String> RenderOptions::parse (const juce::Stri
             if (arg == "--set")
             {
                 if (! value.containsChar ('='))
-                    return "--set expects ID=VALUE, not '" + value + "'";
+                    return "--set expects ID=VALUE, not " + quoted (value);
 
                 options.settings.values.emplace_back (value.upToFirstOccurrenceOf ("=", false, false).trim(),
                                                       value.fromFirstOccurrenceOf ("=", false, false).trim().unquoted());
@@ -91,14 +142,14 @@ std::variant<RenderOptions, juce::String> RenderOptions::parse (const juce::Stri
             else if (arg == "--block")
             {
                 if (! isWholeNumberIn (value, 1, 65536))
-                    return "--block expects a whole number from 1 to 65536, not '" + value + "'";
+                    return "--block expects a whole number from 1 to 65536, not " + quoted (value);
 
                 options.blockSize = value.getIntValue();
             }
             else if (arg == "-j")
             {
                 if (! isWholeNumberIn (value, 1, maximumJobs))
-                    return "-j expects a whole number from 1 to " + juce::String (maximumJobs) + ", not '" + value + "'";
+                    return "-j expects a whole number from 1 to " + juce::String (maximumJobs) + ", not " + quoted (value);
 
                 options.jobs = value.getIntValue();
             }
@@ -109,7 +160,7 @@ std::variant<RenderOptions, juce::String> RenderOptions::parse (const juce::Stri
             else if (arg == "--format")
             {
                 if (const auto named = AudioFileFormats::forExtension (value); ! named || value != named->extension)
-                    return "--format expects " + AudioFileFormats::extensions() + ", not '" + value + "'";
+                    return "--format expects " + AudioFileFormats::extensions() + ", not " + quoted (value);
 
                 options.format = value;
             }
@@ -128,7 +179,7 @@ std::variant<RenderOptions, juce::String> RenderOptions::parse (const juce::Stri
             }
         }
         else if (arg.startsWith ("-") && arg != "-")
-            return "unknown option " + arg;
+            return "unknown option " + quoted (arg);
         else
             files.add (arg);
     }

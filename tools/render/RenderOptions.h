@@ -26,6 +26,8 @@ struct RenderOptions
     // False when the command only saves a state or a preset.
     bool rendersAudio() const { return isBatch() || output != juce::File(); }
 
+    // The program's arguments as text; a failure if one is not UTF-8, which text cannot hold.
+    static std::variant<juce::StringArray, juce::String> readArguments (int count, const char* const* arguments);
     static std::variant<RenderOptions, juce::String> parse (const juce::StringArray& args);
     static juce::String usage();
 };
