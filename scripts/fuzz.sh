@@ -9,8 +9,10 @@
 #   preset     - arbitrary bytes as a .vstpreset file, as quorby-render --preset reads it
 #   audio      - arbitrary bytes as an audio file given to quorby-render: opened, judged and read
 #                by its own code, written back and rendered briefly; no allocation may pass 64 MB
+#   options    - arbitrary bytes as quorby-render's command line (arguments split at NUL), its
+#                --set values applied to the built module
 #   curve      - the curves' block loops against the per-sample curve
-# Usage: scripts/fuzz.sh [SECONDS] [state|component|preset|audio|curve]   (default: every target, in turn)
+# Usage: scripts/fuzz.sh [SECONDS] [state|component|preset|audio|options|curve]   (default: every target, in turn)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
@@ -22,14 +24,14 @@ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_
   -DCMAKE_CXX_COMPILER=clang++-22 -DQUORBY_SANITIZER=address -DQUORBY_SANITIZED_SNDFILE="$sndfile" \
   -DQUORBY_BUILD_BENCH=OFF >/dev/null
 cmake --build "$dir" --target quorby_StateFuzzer quorby_HostedStateFuzzer quorby_PresetFileFuzzer \
-  quorby_AudioFileFuzzer quorby_CurveFuzzer
+  quorby_AudioFileFuzzer quorby_CommandLineFuzzer quorby_CurveFuzzer
 export ASAN_OPTIONS=external_symbolizer_path=$(command -v llvm-symbolizer):detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/sanitizers/ubsan.supp
 export LSAN_OPTIONS=suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0
 mkdir -p "$root/fuzz/findings"
 declare -A targets=([state]=StateFuzzer [component]=HostedStateFuzzer [preset]=PresetFileFuzzer
-  [audio]=AudioFileFuzzer [curve]=CurveFuzzer)
-for name in state component preset audio curve; do
+  [audio]=AudioFileFuzzer [options]=CommandLineFuzzer [curve]=CurveFuzzer)
+for name in state component preset audio options curve; do
   [ -z "$only" ] || [ "$only" = "$name" ] || continue
   target=${targets[$name]}
   extra=()

@@ -243,6 +243,8 @@ TEST_F (RenderToolTest, MisuseEndsWithOneLineAndNoOutputFile)
         { "no such index", { in, out, "--set", "saturationType=6" }, "has no choice '6'", output },
         { "bad switch", { in, out, "--set", "bypass=maybe" }, "takes on or off", output },
         { "rejected state", { in, out, "--load-state", badState.getFullPathName() }, "rejects state file", output },
+        { "endless state file", { in, out, "--load-state", "/dev/zero" }, "/dev/zero holds more than 16 MiB", output },
+        { "endless preset file", { in, out, "--preset", "/dev/zero" }, "/dev/zero holds more than 16 MiB", output },
         { "unwritable folder", { in, "/nonexistent/folder/out.wav" }, "no folder", juce::File ("/nonexistent/folder/out.wav") },
         { "output is input", { in, in, "--force" }, "overwrite the input", output },
         { "existing output", { in, existing.getFullPathName() }, "--force", output },
@@ -282,7 +284,7 @@ TEST_F (RenderToolTest, MisuseEndsWithOneLineAndNoOutputFile)
 // A file name in Latin-1, say: not text the program can hold, refused before anything is read.
 TEST_F (RenderToolTest, AnArgumentThatIsNotUtf8IsRefused)
 {
-    const auto result = runProgram ({ "bash", "-c", R"("$0" "$(printf 'caf\351.wav')" out.wav)", QUORBY_RENDER_TOOL });
+    const auto result = runProgram ({ "/bin/bash", "-c", R"cmd("$0" "$(printf 'caf\351.wav')" out.wav)cmd", QUORBY_RENDER_TOOL });
     EXPECT_EQ (result.exitCode, 2) << result.output;
     EXPECT_EQ (result.output.trim(), "quorby-render: argument 1 is not UTF-8 text");
 }

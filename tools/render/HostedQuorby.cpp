@@ -1,5 +1,6 @@
 #include "HostedQuorby.h"
 
+#include "BoundedFile.h"
 #include "BoundedXmlReader.h"
 #include "ComponentChunk.h"
 #include "FactoryPresets.h"
@@ -198,10 +199,12 @@ juce::String HostedQuorby::describeParameters() const
 
 juce::String HostedQuorby::loadState (const juce::File& file)
 {
-    juce::MemoryBlock block;
+    auto read = boundedFile::read (file, boundedFile::stateLimit);
 
-    if (! file.loadFileAsData (block))
-        return "cannot read state file " + file.getFullPathName();
+    if (const auto* error = std::get_if<juce::String> (&read))
+        return "state file: " + *error;
+
+    const auto& block = std::get<juce::MemoryBlock> (read);
 
     // Accept only what the plug-in itself would: the host's state XML around the plug-in's own
     // block, whose document is a "PARAMETERS" tree. Both documents are outside input, read within
@@ -257,15 +260,16 @@ juce::String HostedQuorby::loadPreset (const juce::String& nameOrFile)
     }
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (nameOrFile);
-    juce::MemoryBlock data;
 
     if (! file.existsAsFile())
         return "no factory preset or preset file named " + quoted (nameOrFile) + " (see --list-presets)";
 
-    if (! file.loadFileAsData (data))
-        return "cannot read preset file " + file.getFullPathName();
+    const auto read = boundedFile::read (file, boundedFile::stateLimit);
 
-    const auto contents = VstPresetFile::read (data, componentClassId);
+    if (const auto* error = std::get_if<juce::String> (&read))
+        return "preset file: " + *error;
+
+    const auto contents = VstPresetFile::read (std::get<juce::MemoryBlock> (read), componentClassId);
 
     if (const auto* error = std::get_if<juce::String> (&contents))
         return "the plug-in rejects preset file " + file.getFullPathName() + ": " + *error;
