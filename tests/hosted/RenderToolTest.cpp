@@ -262,6 +262,10 @@ TEST_F (RenderToolTest, MisuseEndsWithOneLineAndNoOutputFile)
         { "no jobs", { "--out-dir", outs.getFullPathName(), "-j", "0", in }, "-j expects a whole number", inOuts },
         { "jobs not a number", { "--out-dir", outs.getFullPathName(), "-j", "two", in }, "-j expects a whole number", inOuts },
         { "unknown batch format", { "--out-dir", outs.getFullPathName(), "--format", "mp3", in }, "--format expects", inOuts },
+        { "a batch of files in a format not written",
+          { "--out-dir", outs.getFullPathName(), dir.getChildFile ("song.mp3").getFullPathName() },
+          "choose one with --format",
+          outs.getChildFile ("song.mp3") },
         { "format without batch", { in, out, "--format", "flac" }, "--format goes with --out-dir", output },
         { "no batch inputs", { "--out-dir", outs.getFullPathName() }, "no input files", inOuts },
     };

@@ -34,6 +34,11 @@ juce::String AudioFileFormats::extensions()
     return list;
 }
 
+juce::String AudioFileFormats::unknownFormat (const juce::File& file)
+{
+    return "cannot tell the output format from " + file.getFileName() + " (quorby-render writes " + extensions() + ")";
+}
+
 std::optional<int> AudioFileFormats::formatCode (const Writable& format, SampleFormat samples, int numChannels, int sampleRate)
 {
     // WAV and W64 store 8-bit samples unsigned, the others signed; libsndfile knows which.

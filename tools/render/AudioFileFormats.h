@@ -34,6 +34,9 @@ public:
     // "wav, aif, flac, caf or w64": for messages and the help.
     static juce::String extensions();
 
+    // Why a file of this name is not written: its extension names no format written.
+    static juce::String unknownFormat (const juce::File& file);
+
     // libsndfile's full format code for samples of `samples` in `format`, if it can hold them
     // (perhaps in wider ones).
     static std::optional<int> formatCode (const Writable& format, SampleFormat samples, int numChannels, int sampleRate);

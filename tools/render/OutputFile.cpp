@@ -42,8 +42,7 @@ OutputFile::create (const juce::File& destination, int sampleRate, int numChanne
     const auto format = AudioFileFormats::forExtension (destination.getFileExtension());
 
     if (! format.has_value())
-        return "cannot tell the output format from " + destination.getFileName() + " (use ." +
-               AudioFileFormats::extensions().replace (", ", ", .").replace (" or ", " or .") + ")";
+        return AudioFileFormats::unknownFormat (destination);
 
     const auto code = AudioFileFormats::formatCode (*format, samples, numChannels, sampleRate);
 

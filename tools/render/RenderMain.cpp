@@ -71,15 +71,14 @@ void requireFolder (const juce::File& folder)
     probe.deleteFile();
 }
 
-// The renders a command asks for, after the checks that refuse the whole command.
-// The output format a file name gives, or the whole command is refused.
-void requireWritableFormat (const juce::File& output)
+// An output whose name gives no format written refuses the whole command.
+void requireWritableFormat (const juce::File& output, bool inBatch)
 {
     if (! AudioFileFormats::forExtension (output.getFileExtension()).has_value())
-        throw Failure { "cannot tell the output format from " + output.getFileName() + " (quorby-render writes " +
-                        AudioFileFormats::extensions() + "; in a batch, choose one with --format)" };
+        throw Failure { AudioFileFormats::unknownFormat (output) + (inBatch ? "; choose one with --format" : "") };
 }
 
+// The renders a command asks for, after the checks that refuse the whole command.
 std::vector<RenderJob> planJobs (const RenderOptions& options, const juce::File& demoInput)
 {
     if (! options.isBatch())
@@ -92,7 +91,7 @@ std::vector<RenderJob> planJobs (const RenderOptions& options, const juce::File&
         if (! options.output.getParentDirectory().isDirectory())
             throw Failure { "no folder " + options.output.getParentDirectory().getFullPathName() };
 
-        requireWritableFormat (options.output);
+        requireWritableFormat (options.output, false);
         return { { input, options.output } };
     }
 
@@ -109,7 +108,7 @@ std::vector<RenderJob> planJobs (const RenderOptions& options, const juce::File&
         if (input == output)
             throw Failure { "the output would overwrite the input " + input.getFullPathName() };
 
-        requireWritableFormat (output);
+        requireWritableFormat (output, true);
 
         if (const auto [other, isNew] = claimed.emplace (output.getFullPathName(), input); ! isNew)
             throw Failure { other->second.getFullPathName() + " and " + input.getFullPathName() + " would both be written to " +
