@@ -463,7 +463,8 @@ TEST_F (RenderToolTest, ABatchReportsEachBadFileAndRendersTheRest)
 
     // A truncated input renders what it holds: its whole frames, as many as the render says.
     const auto* start = static_cast<const char*> (bytes.getData());
-    const auto dataStart = (size_t) (std::search (start, start + bytes.getSize(), "data", "data" + 4) - start) + 8;
+    const std::string_view marker ("data");
+    const auto dataStart = (size_t) (std::search (start, start + bytes.getSize(), marker.begin(), marker.end()) - start) + 8;
     const auto wholeFrames = (int) ((bytes.getSize() / 2 - dataStart) / 6);
     const auto cutShort = readWhole (outs.getChildFile ("truncated.flac"));
     EXPECT_EQ (cutShort.getNumSamples(), wholeFrames);
