@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Uses the release in a minimal root of another Debian release as a user would. First the release
-# archive, with only the base desktop libraries installed (FreeType, Fontconfig, libpng, zlib) and
-# no JPEG library of any name, as on a system whose names differ from Debian's: a host-like loader
-# opens its module and creates the processor, and its quorby-render renders. Then the package:
+# archive, with only FreeType, Fontconfig, libpng, zlib and libsndfile installed and no JPEG
+# library of any name, as on a system whose names differ from Debian's: a host-like loader opens
+# its module and creates the processor, and its quorby-render renders. Then the package:
 # apt installs it, the loader opens the module, the installed quorby-render renders WAV and FLAC,
 # apt removes it and nothing is left behind.
 #   check-in-debian-root.sh RELEASE PACKAGE_DIR LOADER
