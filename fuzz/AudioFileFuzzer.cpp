@@ -5,6 +5,7 @@
 // lossless file's samples, written as quorby-render writes that format, read back the same; and
 // the render of samples within full scale is finite. Memory is bounded by the run's malloc limit.
 #include "InputFile.h"
+#include "Oracle.h"
 #include "OutputFile.h"
 #include "PluginProcessor.h"
 
@@ -24,16 +25,6 @@ constexpr auto name = "fuzzed.input";
 // Enough to reach every chunk a decoder buffers, short enough for thousands of inputs a second.
 constexpr juce::int64 framesToRead = 1 << 18;
 constexpr int framesKept = 8192;
-
-// Says which rule broke, so that a finding explains itself.
-void check (bool condition, const char* rule)
-{
-    if (condition)
-        return;
-
-    std::fprintf (stderr, "audio-file oracle: %s\n", rule);
-    std::abort();
-}
 
 // Bytes a frame takes at least where a file's samples are stored as they are.
 int bytesPerUncompressedSample (int format)

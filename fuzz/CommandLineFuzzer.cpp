@@ -6,7 +6,8 @@
 // Files named by options are never opened here: reading them is the other targets' work.
 #include "AudioFileFormats.h"
 #include "FiniteAudio.h"
-#include "HostedQuorby.h"
+#include "HostedInstance.h"
+#include "Oracle.h"
 #include "RenderOptions.h"
 
 #include <cmath>
@@ -21,39 +22,9 @@ namespace
 {
 constexpr int blockSize = 64;
 
-void check (bool condition, const char* rule)
-{
-    if (condition)
-        return;
-
-    std::fprintf (stderr, "command-line oracle: %s\n", rule);
-    std::abort();
-}
-
 bool isOneLine (const juce::String& message)
 {
     return message.isNotEmpty() && ! message.containsAnyOf ("\r\n");
-}
-
-HostedQuorby& host()
-{
-    // Never destroyed: the fuzzer exits without unwinding, and JUCE must outlive the instance.
-    static const auto* juce = new juce::ScopedJuceInitialiser_GUI();
-    static auto* hosted = []
-    {
-        auto* h = new HostedQuorby();
-
-        if (const auto error = h->load (juce::File (QUORBY_VST3_BUNDLE), 48000.0, blockSize, 2); error.isNotEmpty())
-        {
-            std::fprintf (stderr, "%s\n", error.toRawUTF8());
-            std::abort();
-        }
-
-        h->instance().prepareToPlay (48000.0, blockSize);
-        return h;
-    }();
-    juce::ignoreUnused (juce);
-    return *hosted;
 }
 } // namespace
 
@@ -96,9 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     // The values alone: a preset or state names a file, read by the other targets.
     options.settings.preset.reset();
     options.settings.state.reset();
-    auto& instance = host().instance();
+    auto& instance = hostedInstance<blockSize>().instance();
 
-    if (const auto error = host().configure (options.settings); error.isNotEmpty())
+    if (const auto error = hostedInstance<blockSize>().configure (options.settings); error.isNotEmpty())
         check (isOneLine (error), "a refused setting is one line");
 
     for (const auto* parameter : instance.getParameters())

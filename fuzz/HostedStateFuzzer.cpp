@@ -7,7 +7,7 @@
 // out finite; and whatever was restored saves and restores again to the same values.
 #include "ComponentChunk.h"
 #include "FiniteAudio.h"
-#include "HostedQuorby.h"
+#include "HostedInstance.h"
 #include "StateBlock.h"
 
 #include <cmath>
@@ -18,27 +18,6 @@
 namespace
 {
 constexpr int blockSize = 64;
-
-HostedQuorby& host()
-{
-    // Never destroyed: the fuzzer exits without unwinding, and JUCE must outlive the instance.
-    static const auto* juce = new juce::ScopedJuceInitialiser_GUI();
-    static auto* hosted = []
-    {
-        auto* h = new HostedQuorby();
-
-        if (const auto error = h->load (juce::File (QUORBY_VST3_BUNDLE), 48000.0, blockSize, 2); error.isNotEmpty())
-        {
-            std::fprintf (stderr, "%s\n", error.toRawUTF8());
-            std::abort();
-        }
-
-        h->instance().prepareToPlay (48000.0, blockSize);
-        return h;
-    }();
-    juce::ignoreUnused (juce);
-    return *hosted;
-}
 
 // Every parameter's normalised value as the host sees it: the plug-in's eight, then the host's
 // bypass.
@@ -60,7 +39,7 @@ bool pluginValuesEqual (const std::vector<float>& a, const std::vector<float>& b
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    auto& hosted = host();
+    auto& hosted = hostedInstance<blockSize>();
     auto& instance = hosted.instance();
     const auto before = values (instance);
 
