@@ -688,6 +688,8 @@ TEST_F (RenderToolTest, DamagedAudioFilesAreRefusedOrRenderWhatTheyHold)
     juce::MemoryBlock flac;
     ASSERT_TRUE (flacFile.loadFileAsData (flac));
     const auto flacFrames = (int) readWhole (flacFile).getNumSamples();
+    juce::MemoryBlock mp3;
+    ASSERT_TRUE (juce::File (QUORBY_SOURCE_DIR).getChildFile ("tests/hosted/damaged/mp3-one-frame.mp3").loadFileAsData (mp3));
 
     const auto wav = [] (auto change)
     {
@@ -702,59 +704,71 @@ TEST_F (RenderToolTest, DamagedAudioFilesAreRefusedOrRenderWhatTheyHold)
     struct Case
     {
         const char* name;
+        const char* extension;
         juce::MemoryBlock bytes;
         int frames;          // what renders, or `refused`
         const char* message; // in the refusal, or the note of a render that came up short
     };
 
     const std::vector<Case> cases {
-        { "whole", wav ([] (auto&) {}), 100, "" },
+        { "whole", ".wav", wav ([] (auto&) {}), 100, "" },
         { "bext claims 2 GiB, no data",
+          ".wav",
           wav ([] (auto& w) { w.before = chunk ("bext", 0x7fffffff, 100), w.withData = false; }),
           refused,
           "not an audio file that can be read" },
         { "extensible, 256 channels",
+          ".wav",
           wav ([] (auto& w) { w.formatTag = 0xfffe, w.channels = 256, w.bits = 24, w.frames = 3; }),
           refused,
           "has 256 channels" },
         { "float at 2^31 - 1 Hz",
+          ".wav",
           wav ([] (auto& w) { w.formatTag = 3, w.bits = 32, w.rate = 0x7fffffff; }),
           refused,
           "is at 2147483647 Hz" },
-        { "header cut short", cut (wav ([] (auto&) {}), 30), refused, "not an audio file that can be read" },
-        { "data size past the end", wav ([] (auto& w) { w.dataSize = 4000; }), 100, "truncated or damaged" },
-        { "data cut short", cut (wav ([] (auto&) {}), 44 + 200), 50, "truncated or damaged" },
-        { "0 channels", wav ([] (auto& w) { w.channels = 0; }), refused, "not an audio file that can be read" },
-        { "3 channels", wav ([] (auto& w) { w.channels = 3; }), refused, "has 3 channels" },
-        { "2^31 frames declared", withStreamInfo (flac, 48000, 2, 16, 1ULL << 31), flacFrames, "truncated or damaged" },
-        { "0 Hz", wav ([] (auto& w) { w.rate = 0; }), refused, "not an audio file that can be read" },
-        { "1 Hz", wav ([] (auto& w) { w.rate = 1; }), refused, "is at 1 Hz" },
-        { "7,999 Hz", wav ([] (auto& w) { w.rate = 7999; }), refused, "is at 7999 Hz" },
-        { "768,001 Hz", wav ([] (auto& w) { w.rate = 768001; }), refused, "is at 768001 Hz" },
-        { "2^32 - 1 Hz", wav ([] (auto& w) { w.rate = 0xffffffff; }), refused, "not an audio file that can be read" },
-        { "0 bits", wav ([] (auto& w) { w.bits = 0; }), refused, "not an audio file that can be read" },
-        { "7 bits (in bytes, as WAV allows)", wav ([] (auto& w) { w.bits = 7; }), 100, "" },
-        { "64-bit integers", wav ([] (auto& w) { w.bits = 64; }), refused, "not an audio file that can be read" },
+        { "header cut short", ".wav", cut (wav ([] (auto&) {}), 30), refused, "not an audio file that can be read" },
+        { "data size past the end", ".wav", wav ([] (auto& w) { w.dataSize = 4000; }), 100, "truncated or damaged" },
+        { "data cut short", ".wav", cut (wav ([] (auto&) {}), 44 + 200), 50, "truncated or damaged" },
+        { "0 channels", ".wav", wav ([] (auto& w) { w.channels = 0; }), refused, "not an audio file that can be read" },
+        { "3 channels", ".wav", wav ([] (auto& w) { w.channels = 3; }), refused, "has 3 channels" },
+        { "2^31 frames declared", ".flac", withStreamInfo (flac, 48000, 2, 16, 1ULL << 31), flacFrames, "truncated or damaged" },
+        { "0 Hz", ".wav", wav ([] (auto& w) { w.rate = 0; }), refused, "not an audio file that can be read" },
+        { "1 Hz", ".wav", wav ([] (auto& w) { w.rate = 1; }), refused, "is at 1 Hz" },
+        { "7,999 Hz", ".wav", wav ([] (auto& w) { w.rate = 7999; }), refused, "is at 7999 Hz" },
+        { "768,001 Hz", ".wav", wav ([] (auto& w) { w.rate = 768001; }), refused, "is at 768001 Hz" },
+        { "2^32 - 1 Hz", ".wav", wav ([] (auto& w) { w.rate = 0xffffffff; }), refused, "not an audio file that can be read" },
+        { "0 bits", ".wav", wav ([] (auto& w) { w.bits = 0; }), refused, "not an audio file that can be read" },
+        { "7 bits (in bytes, as WAV allows)", ".wav", wav ([] (auto& w) { w.bits = 7; }), 100, "" },
+        { "64-bit integers", ".wav", wav ([] (auto& w) { w.bits = 64; }), refused, "not an audio file that can be read" },
         { "extensible, unknown sub-format",
+          ".wav",
           wav ([] (auto& w)
                { w.formatTag = 0xfffe, w.subformat = "\x77\x77\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71"; }),
           refused,
           "not an audio file that can be read" },
-        { "AIFF at an infinite rate", aiffAtInfiniteRate(), refused, "Hz; hosts run at 8000 to 768000 Hz" },
-        { "FLAC stream information damaged", withStreamInfo (flac, 0, 8, 4, 0), refused, "not an audio file that can be read" },
+        { "AIFF at an infinite rate", ".aif", aiffAtInfiniteRate(), refused, "Hz; hosts run at 8000 to 768000 Hz" },
+        { "FLAC stream information damaged",
+          ".flac",
+          withStreamInfo (flac, 0, 8, 4, 0),
+          refused,
+          "not an audio file that can be read" },
+        { "MP3 of one damaged frame", ".mp3", mp3, refused, "(damaged, or not audio)" },
     };
 
     for (const auto& c : cases)
     {
-        const auto isFlac = juce::String (c.name).containsIgnoreCase ("FLAC") || juce::String (c.name).contains ("2^31 frames");
-        const auto damaged = dir.getChildFile (juce::String ("damaged") + (isFlac             ? ".flac"
-                                                                           : c.name[0] == 'A' ? ".aif"
-                                                                                              : ".wav"));
+        const auto damaged = dir.getChildFile ("damaged").withFileExtension (c.extension);
         ASSERT_TRUE (damaged.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
         output.deleteFile();
         const auto result = runRender ({ damaged.getFullPathName(), output.getFullPathName() });
-        const auto errorLines =
-            juce::StringArray::fromLines (result.output.fromFirstOccurrenceOf (result.standardOutput, false, false).trim());
+        // Its own lines; a decoder library may add warnings of its own (libmpg123 does).
+        juce::StringArray errorLines;
+
+        for (const auto& line :
+             juce::StringArray::fromLines (result.output.fromFirstOccurrenceOf (result.standardOutput, false, false)))
+            if (line.startsWith ("quorby-render: "))
+                errorLines.add (line);
 
         if (c.frames == refused)
         {

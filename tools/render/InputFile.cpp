@@ -70,9 +70,12 @@ bool headerClaimsMoreThanTheFileHolds (SNDFILE* file)
     return false;
 }
 
-juce::String oneLine (const char* text)
+// libsndfile's reason for refusing a file, on one line. Its MP3 decoder reports a damaged stream
+// as a file that does not exist, which the stream handed to it plainly does.
+juce::String refusalReason (const char* text)
 {
-    return juce::String (text).replaceCharacters ("\r\n", "  ").trim().trimCharactersAtEnd (".");
+    const auto reason = juce::String (text).replaceCharacters ("\r\n", "  ").trim().trimCharactersAtEnd (".");
+    return reason.startsWith ("File does not exist") ? juce::String ("damaged, or not audio") : reason;
 }
 } // namespace
 
@@ -121,7 +124,7 @@ std::variant<std::unique_ptr<InputFile>, juce::String> InputFile::open (std::uni
     source->file = sf_open_virtual (&source->io, SFM_READ, &source->info, source->stream.get());
 
     if (source->file == nullptr)
-        return "not an audio file that can be read: " + name + " (" + oneLine (sf_strerror (nullptr)) + ")";
+        return "not an audio file that can be read: " + name + " (" + refusalReason (sf_strerror (nullptr)) + ")";
 
     const auto& info = source->info;
 
