@@ -51,7 +51,9 @@ if [ "$version" = 8 ]; then
   root=$3 bundle=$(realpath "$4") render=$(realpath "$5") host_check=$(realpath "$6")
   work="$root/check"
   inside=/check
-  in_host() { chroot "$root" env HOME=/check/home "$@"; }
+  # The host keeps its caches and settings under its own HOME, where the checks read them,
+  # whatever XDG folders the caller set.
+  in_host() { chroot "$root" env -u XDG_CACHE_HOME -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME=/check/home "$@"; }
   trap kill_tool EXIT
 else
   [ "$version" = 7 ] && [ $# -eq 4 ] || die "usage: check-in-ardour.sh 7|8 BUNDLE RENDER HOST_CHECK [PACKAGE_DIR]"
@@ -59,7 +61,7 @@ else
   work=$(mktemp -d)
   trap 'kill_tool; rm -rf "$work"' EXIT
   inside=$work
-  in_host() { env HOME="$work/home" "$@"; }
+  in_host() { env -u XDG_CACHE_HOME -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$work/home" "$@"; }
 fi
 command -v "ardour$version-lua" >/dev/null || [ "$version" = 8 ] \
   || die "ardour$version-lua is missing: run scripts/setup.sh --ardour"
