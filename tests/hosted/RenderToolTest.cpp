@@ -688,8 +688,10 @@ TEST_F (RenderToolTest, DamagedAudioFilesAreRefusedOrRenderWhatTheyHold)
     juce::MemoryBlock flac;
     ASSERT_TRUE (flacFile.loadFileAsData (flac));
     const auto flacFrames = (int) readWhole (flacFile).getNumSamples();
-    juce::MemoryBlock mp3;
-    ASSERT_TRUE (juce::File (QUORBY_SOURCE_DIR).getChildFile ("tests/hosted/damaged/mp3-one-frame.mp3").loadFileAsData (mp3));
+    const auto damagedFolder = juce::File (QUORBY_SOURCE_DIR).getChildFile ("tests/hosted/damaged");
+    juce::MemoryBlock mp3, aifc;
+    ASSERT_TRUE (damagedFolder.getChildFile ("mp3-one-frame.mp3").loadFileAsData (mp3));
+    ASSERT_TRUE (damagedFolder.getChildFile ("aifc-float-truncated-odd-log.aif").loadFileAsData (aifc));
 
     const auto wav = [] (auto change)
     {
@@ -754,6 +756,7 @@ TEST_F (RenderToolTest, DamagedAudioFilesAreRefusedOrRenderWhatTheyHold)
           refused,
           "not an audio file that can be read" },
         { "MP3 of one damaged frame", ".mp3", mp3, refused, "(damaged, or not audio)" },
+        { "AIFC cut short, bytes in its log that are not text", ".aif", aifc, 2, "truncated or damaged" },
     };
 
     for (const auto& c : cases)

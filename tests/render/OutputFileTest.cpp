@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace quorby::test;
 
 namespace
@@ -97,8 +99,8 @@ TEST_F (OutputFileTest, RefusesWhatAFormatCannotHold)
 }
 
 // Floats come back bit for bit; integers come back rounded to their step and clipped to full
-// scale, and what was read from a file is written back unchanged, at its length (an odd one,
-// which AIFF pads).
+// scale, and what was read from a file is written back unchanged, at its length: an odd one,
+// which AIFF pads, and one shorter than a header chunk.
 TEST_F (OutputFileTest, EveryFormatReadsBackWhatWasWritten)
 {
     auto stereo = makeSignal (2, 3001, 7);
@@ -109,10 +111,12 @@ TEST_F (OutputFileTest, EveryFormatReadsBackWhatWasWritten)
     stereo.setSample (0, 14, 1.0e-9f);
     juce::AudioBuffer<float> mono (1, stereo.getNumSamples());
     mono.copyFrom (0, 0, stereo, 0, 0, stereo.getNumSamples());
+    const auto shortStereo = slice (stereo, 10, 3), shortMono = slice (mono, 10, 3);
+    const std::array<const juce::AudioBuffer<float>*, 4> signals { &stereo, &mono, &shortStereo, &shortMono };
 
     for (const auto* extension : { "wav", "aif", "flac", "caf", "w64" })
     {
-        for (const auto* signalPointer : { &stereo, &mono })
+        for (const auto* signalPointer : signals)
             for (const auto samples : { SampleFormat { 8, false },
                                         SampleFormat { 16, false },
                                         SampleFormat { 24, false },

@@ -2,7 +2,12 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace
 {
@@ -47,21 +52,29 @@ SF_VIRTUAL_IO streamCallbacks()
 }
 
 // libsndfile takes a data size that runs past the end of the file as far as the file goes, and
-// notes it in its log as "data : CLAIMED (should be AVAILABLE)" ("SSND" in AIFF).
+// notes it in its log as "data : CLAIMED (should be AVAILABLE)" ("SSND" in AIFF). The log quotes
+// bytes of the file, which need not be text, so it is read as bytes.
 bool headerClaimsMoreThanTheFileHolds (SNDFILE* file)
 {
-    char log[8192] = {};
-    sf_command (file, SFC_GET_LOG_INFO, log, (int) sizeof (log) - 1);
+    std::array<char, 8192> log {};
+    sf_command (file, SFC_GET_LOG_INFO, log.data(), (int) log.size() - 1);
+    const std::string_view text (log.data());
+    constexpr std::string_view should ("(should be");
 
-    for (const auto& line : juce::StringArray::fromLines (log))
+    for (size_t start = 0; start < text.size();)
     {
-        const auto trimmed = line.trim();
+        const auto end = std::min (text.find ('\n', start), text.size());
+        auto line = text.substr (start, end - start);
+        start = end + 1;
+        line.remove_prefix (std::min (line.find_first_not_of (' '), line.size()));
+        const auto colon = line.find (':');
+        const auto note = line.find (should);
 
-        if (! (trimmed.startsWith ("data") || trimmed.startsWith ("SSND")) || ! trimmed.contains ("(should be"))
+        if (! (line.starts_with ("data") || line.starts_with ("SSND")) || colon == line.npos || note == line.npos)
             continue;
 
-        const auto claimed = trimmed.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
-        const auto available = trimmed.fromFirstOccurrenceOf ("(should be", false, false).trim().getLargeIntValue();
+        const auto claimed = std::strtoll (std::string (line.substr (colon + 1)).c_str(), nullptr, 10);
+        const auto available = std::strtoll (std::string (line.substr (note + should.size())).c_str(), nullptr, 10);
 
         if (claimed > available)
             return true;

@@ -76,8 +76,11 @@ OutputFile::create (const juce::File& destination, int sampleRate, int numChanne
     if (file == nullptr)
         return "cannot write " + output->partial.getFullPathName() + " (" + juce::String (sf_strerror (nullptr)).trim() + ")";
 
-    // The peak chunk holds the time of writing: renders of the same input would differ.
-    sf_command (file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    // The peak chunk holds the time of writing: renders of the same input would differ. AIFF
+    // keeps it: without it, libsndfile's AIFF writer counts leftover header bytes as samples
+    // when the audio is shorter than the chunk (24 bytes).
+    if (type != SF_FORMAT_AIFF)
+        sf_command (file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     sf_command (file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     return output;
 }
