@@ -8,7 +8,9 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 die() { echo "sanitized-sndfile: $*" >&2; exit 1; }
 
-version=$(dpkg-query -W -f='${source:Version}' libsndfile1-dev 2>/dev/null) || die "libsndfile1-dev is not installed"
+# The build machine's own architecture: with --arm64, the arm64 package is installed beside it.
+version=$(dpkg-query -W -f='${source:Version}' "libsndfile1-dev:$(dpkg --print-architecture)" 2>/dev/null) \
+  || die "libsndfile1-dev is not installed"
 # Its undefined behaviour is reported and recoverable, so that scripts/sanitizers/ubsan.supp can
 # name the arithmetic overflows of its decoders that are known and harmless to memory; any other
 # report still halts the run (halt_on_error).
