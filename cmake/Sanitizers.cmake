@@ -9,7 +9,13 @@ if(QUORBY_SANITIZER STREQUAL "")
     return()
 endif()
 
-set(_flags -fno-omit-frame-pointer -g)
+# Line tables are all a report needs to name the file and line (inlined frames included); full
+# debug information would make every compile and, above all, every link several times slower.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(_flags -fno-omit-frame-pointer -gline-tables-only)
+else()
+    set(_flags -fno-omit-frame-pointer -g1)
+endif()
 
 if(QUORBY_SANITIZER STREQUAL "address")
     list(APPEND _flags -fsanitize=address,undefined -fno-sanitize-recover=undefined)

@@ -10,6 +10,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-aarch64"
+source "$root/scripts/lap.sh"
 run_tests=no
 case "${1:-}" in
   "") ;;
@@ -25,16 +26,20 @@ fi
 bash "$root/scripts/setup.sh" --arm64
 juce_arg=()
 [ -n "${JUCE_DIR:-}" ] && juce_arg=(-DQUORBY_JUCE_DIR="$JUCE_DIR")
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+lap "configure build-aarch64/" quietly cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64-linux-gnu.cmake" \
-  -DQUORBY_BUILD_BENCH=OFF "${juce_arg[@]}" >/dev/null
-cmake --build "$build" --target TarnhollowQuorby_VST3 quorby_render quorby_presets
+  -DQUORBY_BUILD_BENCH=OFF "${juce_arg[@]}"
+lap "cross-compile build-aarch64/" cmake --build "$build" --target TarnhollowQuorby_VST3 quorby_render quorby_presets
 echo "build-arm64: $build/TarnhollowQuorby_artefacts/Release/VST3/TarnhollowQuorby.vst3"
 
 if [ $run_tests = yes ]; then
   # The comparison needs the native renderer and bundle.
   bash "$root/scripts/configure.sh"
-  cmake --build "$root/build" --target TarnhollowQuorby_VST3 quorby_render quorby_render_difference
-  cmake --build "$build"
-  ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)"
+  lap "compile what the comparison needs in build/" \
+    cmake --build "$root/build" --target TarnhollowQuorby_VST3 quorby_render quorby_render_difference
+  # Only the programs its tests run: the tools that draw the guide and the editor stay native.
+  lap "cross-compile the tests in build-aarch64/" \
+    cmake --build "$build" --target quorby_tests quorby_message_thread_tests
+  lap "tests in build-aarch64/ under emulation" \
+    ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)"
 fi

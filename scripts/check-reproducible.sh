@@ -5,22 +5,20 @@
 # either), packages that, and compares the two sets of files byte for byte; on a difference it
 # prints what diffoscope finds and fails. It also fails if a shipped binary holds the folder it
 # was built in. The first build is build/, brought up to date with the checkout, which must be
-# clean and committed (the clone takes the commit). The second build takes what ccache holds, which is keyed on the compiler, its
-# flags and the sources relative to the checkout (so the check costs minutes, not a second
-# compilation of the framework); --no-cache compiles everything again, which also shows that the
-# compiler itself gives the same bytes. --arm64 builds and compares the ARM cross build's
-# package and both archives too (scripts/build-arm64.sh).
-# Usage: scripts/check-reproducible.sh [--no-cache] [--arm64]
+# clean and committed (the clone takes the commit). The second build compiles from nothing, without
+# the compiler cache, and only what ships, so that it catches a build that depends on its time or
+# its folder. --arm64 builds and compares the ARM cross build's package and both archives too
+# (scripts/build-arm64.sh).
+# Usage: scripts/check-reproducible.sh [--arm64]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/lap.sh"
 die() { echo "reproducible: $*" >&2; exit 1; }
-cache=()
 packages=()
 for option in "$@"; do
   case "$option" in
-    --no-cache) cache=(CCACHE_DISABLE=1) ;;
     --arm64) packages=(--arm64) ;;
-    *) die "usage: scripts/check-reproducible.sh [--no-cache] [--arm64]" ;;
+    *) die "usage: scripts/check-reproducible.sh [--arm64]" ;;
   esac
 done
 
@@ -32,15 +30,20 @@ work=$(mktemp -d /tmp/quorby-rebuild.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 echo "== building and packaging the first build ($root/build)"
-bash "$root/scripts/package.sh" "${packages[@]}" --out "$work/first" > "$work/first.log" 2>&1 \
+first_build() { bash "$root/scripts/package.sh" "${packages[@]}" --out "$work/first" > "$work/first.log" 2>&1; }
+lap "packaging the first build" first_build \
   || { cat "$work/first.log"; die "packaging the first build failed"; }
 
 echo "== building the same commit in $work/src, a year and a day later by the clock"
 git clone -q --no-hardlinks "$root" "$work/src"
 # The framework's tree as the setup left it (its source is checked by its SHA-256 when fetched).
 cp -a "$root/deps" "$work/src/deps"
-(cd "$work/src" && env "${cache[@]}" SOURCE_DATE_EPOCH=86400 faketime -f '+366d' bash scripts/package.sh "${packages[@]}" --out "$work/second") \
-  > "$work/second.log" 2>&1 || { tail -n 40 "$work/second.log"; die "the second build failed"; }
+second_build() {
+  (cd "$work/src" && env CCACHE_DISABLE=1 SOURCE_DATE_EPOCH=86400 faketime -f '+366d' \
+    bash scripts/package.sh "${packages[@]}" --out "$work/second") > "$work/second.log" 2>&1
+}
+lap "the second build, compiled from nothing, and its packages" second_build \
+  || { tail -n 40 "$work/second.log"; die "the second build failed"; }
 
 status=0
 for first in "$work/first"/*; do

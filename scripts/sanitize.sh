@@ -8,7 +8,11 @@
 # Usage: scripts/sanitize.sh [address|thread|realtime|all]   (default: all)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/lap.sh"
 bash "$root/scripts/setup.sh" --sanitizers
+# The libFuzzer targets (scripts/fuzz.sh), built in the address tree.
+fuzz_targets=(quorby_StateFuzzer quorby_HostedStateFuzzer quorby_PresetFileFuzzer quorby_AudioFileFuzzer
+  quorby_CommandLineFuzzer quorby_CurveFuzzer)
 
 kinds=("$@")
 [ ${#kinds[@]} -eq 0 ] || [ "${kinds[0]}" = all ] && kinds=(address thread realtime)
@@ -29,23 +33,26 @@ for kind in "${kinds[@]}"; do
   echo "== $kind sanitizer: $dir"
   # The address tree reads audio files with a sanitized build of the system's libsndfile.
   sndfile=
-  [ "$kind" = address ] && sndfile=$(bash "$root/scripts/sanitized-sndfile.sh")
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  [ "$kind" = address ] && sndfile=$(lap "sanitized libsndfile" bash "$root/scripts/sanitized-sndfile.sh")
+  lap "configure build-$kind/" quietly cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 \
-    -DQUORBY_SANITIZER="$kind" -DQUORBY_SANITIZED_SNDFILE="$sndfile" -DQUORBY_BUILD_BENCH=OFF >/dev/null
+    -DQUORBY_SANITIZER="$kind" -DQUORBY_SANITIZED_SNDFILE="$sndfile" -DQUORBY_BUILD_BENCH=OFF
+  # Each tree compiles the programs its tests run, nothing more.
   case "$kind" in
     address)
-      cmake --build "$dir"
-      run_tests ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$(nproc)" ;;
+      # The whole suite, and the fuzz targets that scripts/fuzz.sh runs in the same tree.
+      targets=(quorby_tests quorby_message_thread_tests quorby_window_tests quorby_hosted_tests "${fuzz_targets[@]}")
+      filter=() jobs=$(nproc) ;;
     thread)
       # The hosted tests bring the module and quorby-render, whose batches render on several
       # threads: a batch of files on two workers runs here too.
-      cmake --build "$dir" --target quorby_tests quorby_hosted_tests
-      run_tests ctest --test-dir "$dir" --output-on-failure --no-tests=error \
-        -R '^(Stress\.|Editor\.|RenderToolTest\.ABatch)' ;;
+      targets=(quorby_tests quorby_hosted_tests)
+      filter=(-R '^(Stress\.|Editor\.|RenderToolTest\.ABatch)') jobs=1 ;;
     realtime)
-      cmake --build "$dir" --target quorby_tests
-      run_tests ctest --test-dir "$dir" --output-on-failure --no-tests=error -R '^(RealtimeSafety|ProcessingChain|SilentInput|Stress)\.' ;;
+      targets=(quorby_tests)
+      filter=(-R '^(RealtimeSafety|ProcessingChain|SilentInput|Stress)\.') jobs=1 ;;
     *) echo "unknown sanitizer '$kind'" >&2; exit 2 ;;
   esac
+  lap "compile build-$kind/" cmake --build "$dir" --target "${targets[@]}"
+  lap "tests in build-$kind/" run_tests ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "${filter[@]}"
 done

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Brings a fresh Debian 12 machine to a state where the plug-in builds and its tests run:
 # installs the Debian packages the build needs and fetches JUCE 8 into deps/ (ignored by git).
-# Set JUCE_DIR to an existing JUCE 8 tree to skip the fetch.
+# Set JUCE_DIR to an existing JUCE 8 tree to skip the fetch. With --packages-only, it installs the
+# packages of the options given and stops there: CI installs everything it needs in one apt-get,
+# beside its first compile.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/lap.sh"
 deps="$root/deps"
 # The framework's source: Debian 13's source package of JUCE 8.0.6, preferably the revision the
 # release was made with. Its upstream tarball is pinned by its SHA-256: another Debian revision is
@@ -59,7 +62,8 @@ for option in "$@"; do
     # The checks in real hosts (tests/hosts): Ardour 7 of this release, a debugger that shows
     # where a hung host waits, and a Debian 13 root with Ardour 8, made once and kept.
     --ardour) packages+=(ardour gdb procps); ardour_root=1 ;;
-    *) die "unknown option $option (known: --sanitizers, --arm64, --reproducible, --ardour)" ;;
+    --packages-only) packages_only=1 ;;
+    *) die "unknown option $option (known: --sanitizers, --arm64, --reproducible, --ardour, --packages-only)" ;;
   esac
 done
 
@@ -69,13 +73,16 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
-  as_root apt-get update -qq || die "apt-get update failed: is the Debian archive reachable?"
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+  lap "apt-get update" as_root apt-get update -qq || die "apt-get update failed: is the Debian archive reachable?"
+  lap "apt-get install of ${#missing[@]} packages" \
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
     || die "could not install: ${missing[*]}"
 fi
+[ "${packages_only:-0}" -eq 0 ] || exit 0
 
 if [ "${ardour_root:-0}" -eq 1 ]; then
-  as_root env HOME="$HOME" XDG_CACHE_HOME="${XDG_CACHE_HOME:-}" bash "$root/scripts/debian-root.sh" trixie ardour >/dev/null \
+  lap "Debian 13 root with Ardour" \
+    as_root env HOME="$HOME" XDG_CACHE_HOME="${XDG_CACHE_HOME:-}" bash "$root/scripts/debian-root.sh" trixie ardour >/dev/null \
     || die "could not make the Debian 13 root with Ardour"
 fi
 
@@ -104,7 +111,7 @@ if ! grep -qxF "$juce_version" <<<"$versions"; then
 fi
 
 rm -rf "$deps/src"
-bash "$root/scripts/debian-source.sh" trixie fetch "juce=$juce_version" "$deps/src" \
+lap "JUCE source fetch" bash "$root/scripts/debian-source.sh" trixie fetch "juce=$juce_version" "$deps/src" \
   || die "could not fetch or unpack source package juce=$juce_version"
 orig="$deps/src/juce_$juce_upstream.orig.tar.xz"
 [ -f "$orig" ] || die "the source package juce=$juce_version has no upstream tarball $(basename "$orig")"

@@ -3,13 +3,14 @@
 # goes through a virtual X server.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/lap.sh"
 # The checks in real hosts need Ardour 7 here and Ardour 8 in a Debian 13 root.
 bash "$root/scripts/setup.sh" --ardour
 bash "$root/scripts/configure.sh"
-cmake --build "$root/build"
+lap "compile build/" cmake --build "$root/build"
 run=(ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j "$(nproc)")
 if [ -z "${DISPLAY:-}" ]; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}"
+  lap "tests in build/" xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}"
 else
-  "${run[@]}"
+  lap "tests in build/" "${run[@]}"
 fi
