@@ -11,8 +11,10 @@ endif()
 
 # Line tables are all a report needs to name the file and line (inlined frames included); full
 # debug information would make every compile and, above all, every link several times slower.
+# The profiling variant adds the functions' qualified names, which the suppression files match
+# (an inlined destructor would otherwise be named "~Lock" alone).
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    set(_flags -fno-omit-frame-pointer -gline-tables-only)
+    set(_flags -fno-omit-frame-pointer -gline-tables-only -fdebug-info-for-profiling)
 else()
     set(_flags -fno-omit-frame-pointer -g1)
 endif()

@@ -5,7 +5,8 @@
 # either), packages that, and compares the two sets of files byte for byte; on a difference it
 # prints what diffoscope finds and fails. It also fails if a shipped binary holds the folder it
 # was built in. The first build is build/, brought up to date with the checkout, which must be
-# clean and committed (the clone takes the commit). The second build compiles from nothing, without
+# clean and committed (the clone takes the commit); it is packaged after the second build, so that
+# CI can run this beside other stages while they still use build/. The second build compiles from nothing, without
 # the compiler cache, and only what ships, so that it catches a build that depends on its time or
 # its folder. --arm64 builds and compares the ARM cross build's package and both archives too
 # (scripts/build-arm64.sh).
@@ -29,11 +30,6 @@ bash "$root/scripts/setup.sh" --reproducible
 work=$(mktemp -d /tmp/quorby-rebuild.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-echo "== building and packaging the first build ($root/build)"
-first_build() { bash "$root/scripts/package.sh" "${packages[@]}" --out "$work/first" > "$work/first.log" 2>&1; }
-lap "packaging the first build" first_build \
-  || { cat "$work/first.log"; die "packaging the first build failed"; }
-
 echo "== building the same commit in $work/src, a year and a day later by the clock"
 git clone -q --no-hardlinks "$root" "$work/src"
 # The framework's tree as the setup left it (its source is checked by its SHA-256 when fetched).
@@ -44,6 +40,11 @@ second_build() {
 }
 lap "the second build, compiled from nothing, and its packages" second_build \
   || { tail -n 40 "$work/second.log"; die "the second build failed"; }
+
+echo "== building and packaging the first build ($root/build)"
+first_build() { bash "$root/scripts/package.sh" "${packages[@]}" --out "$work/first" > "$work/first.log" 2>&1; }
+lap "packaging the first build" first_build \
+  || { cat "$work/first.log"; die "packaging the first build failed"; }
 
 status=0
 for first in "$work/first"/*; do

@@ -15,4 +15,10 @@ inline juce::File bundleBinary()
 {
     return builtBundle().getChildFile ("Contents/" QUORBY_BUNDLE_ARCH "-linux/TarnhollowQuorby.so");
 }
+
+// The factory presets that the build made from their source.
+inline juce::File builtPresetFolder()
+{
+    return juce::File (QUORBY_PRESET_DIR);
+}
 } // namespace quorby::test

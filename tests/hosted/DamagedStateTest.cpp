@@ -22,7 +22,6 @@ using namespace quorby::test;
 
 namespace
 {
-const juce::File presetFolder (QUORBY_PRESET_DIR);
 const juce::File damagedPresets = juce::File (QUORBY_SOURCE_DIR).getChildFile ("tests/hosted/damaged");
 
 juce::MemoryBlock componentOf (const juce::File& presetFile)
@@ -215,7 +214,7 @@ const juce::String presetName = "Hard Fold Growl";
 
 TEST (DamagedState, ThroughTheComponentOnASmallStackNeverCrashesAndKeepsValuesWhenUnusable)
 {
-    const auto good = componentOf (presetFolder.getChildFile (presetName + ".vstpreset"));
+    const auto good = componentOf (builtPresetFolder().getChildFile (presetName + ".vstpreset"));
     ASSERT_TRUE (ComponentChunk::damage (good).isEmpty());
     const auto goodDocument = documentOf (good);
     ASSERT_TRUE (goodDocument.contains ("PARAMETERS"));
@@ -288,7 +287,7 @@ TEST (DamagedState, OnlyAnIntactPrivateSectionSetsTheHostBypass)
 
 TEST (DamagedState, RenderToolRefusesEachAsPresetAndAsStateFile)
 {
-    const auto good = componentOf (presetFolder.getChildFile (presetName + ".vstpreset"));
+    const auto good = componentOf (builtPresetFolder().getChildFile (presetName + ".vstpreset"));
     juce::TemporaryFile presetFile (".vstpreset"), stateFile (".state"), saved (".vstpreset");
 
     for (const auto& c : damagedChunks (good))

@@ -13,7 +13,6 @@ using namespace quorby::test;
 
 namespace
 {
-const juce::File presetFolder (QUORBY_PRESET_DIR);
 
 // The parameter shows the value its source gives: the same number, choice or switch position.
 void expectValues (const HostedQuorby& host, const FactoryPresets::Preset& preset, const juce::String& context)
@@ -60,12 +59,12 @@ Run render (const juce::StringArray& arguments)
 
 TEST (FactoryPresetFiles, EachLoadsThroughTheHostingWithTheValuesOfItsSource)
 {
-    const auto files = presetFolder.findChildFiles (juce::File::findFiles, false, "*.vstpreset");
+    const auto files = builtPresetFolder().findChildFiles (juce::File::findFiles, false, "*.vstpreset");
     EXPECT_EQ ((size_t) files.size(), FactoryPresets::library().size());
 
     for (const auto& preset : FactoryPresets::library())
     {
-        const auto file = presetFolder.getChildFile (preset.name + ".vstpreset");
+        const auto file = builtPresetFolder().getChildFile (preset.name + ".vstpreset");
         HostedQuorby host;
         ASSERT_EQ (host.load (builtBundle(), 48000.0, 512, 2), "");
         ASSERT_EQ (host.loadPreset (file.getFullPathName()), "") << preset.name;
