@@ -5,7 +5,9 @@
 #              batches on two workers
 #   realtime - RealtimeSanitizer over the processing tests, silence included (processBlock is
 #              marked nonblocking)
-# Usage: scripts/sanitize.sh [address|thread|realtime|all]   (default: all)
+# Usage: scripts/sanitize.sh [--compile-only] [address|thread|realtime|all]   (default: all)
+#   --compile-only  configure and compile the trees, and run nothing (CI compiles them beside
+#                   stages that leave a core idle)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/lap.sh"
@@ -14,6 +16,8 @@ bash "$root/scripts/setup.sh" --sanitizers
 fuzz_targets=(quorby_StateFuzzer quorby_HostedStateFuzzer quorby_PresetFileFuzzer quorby_AudioFileFuzzer
   quorby_CommandLineFuzzer quorby_CurveFuzzer)
 
+compile_only=no
+[ "${1:-}" != --compile-only ] || { compile_only=yes; shift; }
 kinds=("$@")
 [ ${#kinds[@]} -eq 0 ] || [ "${kinds[0]}" = all ] && kinds=(address thread realtime)
 
@@ -54,5 +58,6 @@ for kind in "${kinds[@]}"; do
     *) echo "unknown sanitizer '$kind'" >&2; exit 2 ;;
   esac
   lap "compile build-$kind/" cmake --build "$dir" --target "${targets[@]}"
+  [ $compile_only = no ] || continue
   lap "tests in build-$kind/" run_tests ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "${filter[@]}"
 done

@@ -4,8 +4,10 @@
 #include "support/ProcessorFixture.h"
 
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <thread>
+#include <typeinfo>
 
 using namespace quorby::test;
 
@@ -582,4 +584,26 @@ TEST (Editor, StepsAllItsControlsTogetherOnTheFramesOfItsWindow)
 
     // Frames from 0 to 0.29 s: the ticks due at 16, 32, ... 288 ms.
     EXPECT_EQ (steps, 18);
+}
+
+// The host keeps every key (its transport, its shortcuts): no component of the editor, the
+// framework's parts inside the controls included, wants the keyboard focus or takes it on a click.
+TEST_F (EditorFixture, NoComponentWantsTheKeyboardFocus)
+{
+    int components = 0;
+    std::function<void (juce::Component&)> check = [&] (juce::Component& component)
+    {
+        ++components;
+        const auto what = juce::String (typeid (component).name()) + " \"" + component.getName() + "\"";
+        EXPECT_FALSE (component.getWantsKeyboardFocus()) << what;
+        EXPECT_FALSE (component.getMouseClickGrabsKeyboardFocus()) << what;
+
+        for (auto* child : component.getChildren())
+            check (*child);
+    };
+
+    check (*editor);
+    // The walk reached inside the controls: each choice box holds a box with a label of its own.
+    EXPECT_GT (components, 12);
+    EXPECT_GT (parts.typeBox().comboBox.getNumChildComponents(), 0);
 }

@@ -4,13 +4,18 @@
 // frame must paint what was asked for during it.
 // Xlib's headers define macros (None, Bool, Status) that would break the test framework's
 // headers: those come first.
+#include "support/EditorParts.h"
+#include "support/FrameWindow.h"
 #include "support/GuiHelpers.h"
+#include "support/ProcessorFixture.h"
 #include "support/ThreadWakeUps.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <cmath>
+#include <functional>
+#include <typeinfo>
 #include <unistd.h>
 
 namespace
@@ -154,4 +159,53 @@ TEST (EditorWindow, FramesComeAtTheDisplayRateAndWakeOnlyTheMessageThreadOnceEac
     EXPECT_LE (after.messageThread - before.messageThread, frames * 3 / 2 + 10)
         << "wake-ups of the message thread in " << frames << " frames";
     EXPECT_GE (paints, frames - 3) << "frames that painted what they asked for, of " << frames;
+}
+
+// Each control clicked, and each knob dragged, through its window's mouse events as a host sends
+// them: the mouse does what it always did, and afterwards nothing in the editor holds the focus,
+// also once a choice box's menu, a real window on the display, has opened and closed.
+TEST (EditorWindow, ClicksLeaveTheKeyboardFocusWithTheHost)
+{
+    using namespace quorby::test;
+    const HostWindow host; // the display's atoms, for the menus' windows
+    ASSERT_NE (host.handle(), nullptr) << "no X display";
+    TarnhollowAudioProcessor processor;
+    TarnhollowAudioProcessorEditor editor (processor);
+    const EditorParts parts (editor);
+    FrameWindow window (editor);
+
+    // Where to press, in the editor, and how far to drag up before releasing.
+    struct Case
+    {
+        const char* name;
+        juce::Point<float> at;
+        float dragUp;
+        std::function<bool()> didItsJob;
+    };
+    const auto centreOf = [&] (juce::Component& c) { return parts.inEditor (c).getCentre().toFloat(); };
+    const auto menuOpened = [] { return juce::PopupMenu::dismissAllActiveMenus(); };
+    const auto moved = [&processor] (const char* id)
+    { return [&processor, id, before = raw (processor, id)] { return raw (processor, id) != before; }; };
+
+    const Case cases[] = {
+        // The switch's track: its caption's strip above takes no clicks.
+        { "switch", { 400.0f, 430.0f }, 0.0f, [&processor] { return raw (processor, "bypass") == 1.0f; } },
+        { "saturation type", centreOf (parts.typeBox().comboBox), 0.0f, menuOpened },
+        { "oversampling", centreOf (parts.oversamplingBox().comboBox), 0.0f, menuOpened },
+        { "saturation knob", centreOf (parts.saturation()), 40.0f, moved ("saturator") },
+        { "output knob", centreOf (parts.output()), 40.0f, moved ("output") },
+        { "dry/wet knob", centreOf (parts.dryWet()), 40.0f, moved ("drywet") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        window.click (c.at, c.at.translated (0.0f, -c.dragUp));
+        EXPECT_TRUE (c.didItsJob());
+        deliverPendingMessages();
+
+        const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        EXPECT_TRUE (focused == nullptr || (focused != &editor && ! editor.isParentOf (focused)))
+            << "focus on " << typeid (*focused).name();
+    }
 }

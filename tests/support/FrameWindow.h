@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "GuiHelpers.h"
 
 #include <utility>
 
@@ -8,8 +8,9 @@ namespace quorby::test
 {
 // A window on the desktop without a display, whose frames come when the test asks. It stands in
 // for a host's window: components inside it find it as their peer, its frame listeners are what
-// a real window calls at each refresh of the display, and it keeps the areas it is asked to
-// repaint, telling those asked during a frame from those asked between frames.
+// a real window calls at each refresh of the display, it keeps the areas it is asked to repaint,
+// telling those asked during a frame from those asked between frames, and the mouse events sent
+// to it reach its components as a host's would.
 class FrameWindow final : public juce::Component
 {
 public:
@@ -40,6 +41,21 @@ public:
 
     // The areas asked to be repainted since the last frame ended, outside any frame.
     juce::RectangleList<int> repaintsBetweenFrames() { return std::exchange (framePeer().betweenFrames, {}); }
+
+    // A press of the left button at `from` (in the window), moved to `to` and released there, with
+    // the messages it posted delivered. Each comes well after the last, never as a double-click.
+    void click (juce::Point<float> from, juce::Point<float> to)
+    {
+        const auto pressed = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+        sendMouse (from, {});
+        sendMouse (from, pressed);
+
+        for (int step = 1; step <= 4; ++step)
+            sendMouse (from + (to - from) * (float) step / 4.0f, pressed);
+
+        sendMouse (to, {});
+        deliverPendingMessages();
+    }
 
 private:
     struct Peer final : juce::ComponentPeer
@@ -72,19 +88,33 @@ private:
         bool setAlwaysOnTop (bool) override { return false; }
         void toFront (bool) override {}
         void toBehind (juce::ComponentPeer*) override {}
-        bool isFocused() const override { return false; }
-        void grabFocus() override {}
+        // Like a host's window the user clicked in, it takes the keyboard focus when asked.
+        bool isFocused() const override { return focused; }
+        void grabFocus() override { focused = true; }
         void performAnyPendingRepaintsNow() override {}
         void setAlpha (float) override {}
         juce::StringArray getAvailableRenderingEngines() override { return { "Software Renderer" }; }
         void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
 
         juce::Rectangle<int> bounds;
-        bool inFrame = false;
+        bool inFrame = false, focused = false;
         juce::RectangleList<int> duringFrame, betweenFrames;
     };
 
     Peer& framePeer() { return dynamic_cast<Peer&> (*getPeer()); }
+
+    void sendMouse (juce::Point<float> at, juce::ModifierKeys buttons)
+    {
+        mouseTime += 1000;
+        framePeer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                      at,
+                                      buttons,
+                                      juce::MouseInputSource::defaultPressure,
+                                      juce::MouseInputSource::defaultOrientation,
+                                      mouseTime);
+    }
+
+    juce::int64 mouseTime = juce::Time::currentTimeMillis();
 
     juce::ComponentPeer* createNewPeer (int styleFlags, void*) override { return new Peer (*this, styleFlags); }
 };
