@@ -25,8 +25,7 @@ sndfile=$(bash "$root/scripts/sanitized-sndfile.sh")
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-22 \
   -DCMAKE_CXX_COMPILER=clang++-22 -DQUORBY_SANITIZER=address -DQUORBY_SANITIZED_SNDFILE="$sndfile" \
   -DQUORBY_BUILD_BENCH=OFF >/dev/null
-lap "compile the fuzz targets" cmake --build "$dir" --target quorby_StateFuzzer quorby_HostedStateFuzzer quorby_PresetFileFuzzer \
-  quorby_AudioFileFuzzer quorby_CommandLineFuzzer quorby_CurveFuzzer
+lap "compile the fuzz targets" cmake --build "$dir" --target quorby_fuzzers
 export ASAN_OPTIONS=external_symbolizer_path=$(command -v llvm-symbolizer):detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/sanitizers/ubsan.supp
 export LSAN_OPTIONS=suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0

@@ -12,9 +12,6 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/lap.sh"
 bash "$root/scripts/setup.sh" --sanitizers
-# The libFuzzer targets (scripts/fuzz.sh), built in the address tree.
-fuzz_targets=(quorby_StateFuzzer quorby_HostedStateFuzzer quorby_PresetFileFuzzer quorby_AudioFileFuzzer
-  quorby_CommandLineFuzzer quorby_CurveFuzzer)
 
 compile_only=no
 [ "${1:-}" != --compile-only ] || { compile_only=yes; shift; }
@@ -45,7 +42,7 @@ for kind in "${kinds[@]}"; do
   case "$kind" in
     address)
       # The whole suite, and the fuzz targets that scripts/fuzz.sh runs in the same tree.
-      targets=(quorby_tests quorby_message_thread_tests quorby_window_tests quorby_hosted_tests "${fuzz_targets[@]}")
+      targets=(quorby_tests quorby_message_thread_tests quorby_window_tests quorby_hosted_tests quorby_fuzzers)
       filter=() jobs=$(nproc) ;;
     thread)
       # The hosted tests bring the module and quorby-render, whose batches render on several
