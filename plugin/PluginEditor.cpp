@@ -2,6 +2,22 @@
 
 #include "EmbeddedResources.h"
 
+namespace
+{
+// The editor is a guest in the host's window, and the host's keys (its transport, its shortcuts)
+// must reach the host: nothing here takes text, so no component, the framework's parts inside the
+// controls included, takes the keyboard focus, on a click or by traversal. An open menu is a
+// window of its own and keeps its keys while it is open.
+void leaveKeysToHost (juce::Component& component)
+{
+    component.setWantsKeyboardFocus (false);
+    component.setMouseClickGrabsKeyboardFocus (false);
+
+    for (auto* child : component.getChildren())
+        leaveKeysToHost (*child);
+}
+} // namespace
+
 TarnhollowAudioProcessorEditor::TarnhollowAudioProcessorEditor (TarnhollowAudioProcessor& p) :
     AudioProcessorEditor (p),
     audioProcessor (p),
@@ -57,19 +73,6 @@ TarnhollowAudioProcessorEditor::TarnhollowAudioProcessorEditor (TarnhollowAudioP
     leaveKeysToHost (*this);
 
     setSize (800, 500);
-}
-
-// The editor is a guest in the host's window, and the host's keys (its transport, its shortcuts)
-// must reach the host: nothing here takes text, so no component, the framework's parts inside the
-// controls included, takes the keyboard focus, on a click or by traversal. An open menu is a
-// window of its own and keeps its keys while it is open.
-void TarnhollowAudioProcessorEditor::leaveKeysToHost (juce::Component& component)
-{
-    component.setWantsKeyboardFocus (false);
-    component.setMouseClickGrabsKeyboardFocus (false);
-
-    for (auto* child : component.getChildren())
-        leaveKeysToHost (*child);
 }
 
 TarnhollowAudioProcessorEditor::~TarnhollowAudioProcessorEditor()

@@ -25,8 +25,6 @@ private:
     // frames call it, just before the window paints what the ticks asked to repaint.
     void showFrame (double seconds);
 
-    static void leaveKeysToHost (juce::Component& component);
-
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
