@@ -19,6 +19,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    // No control takes a key, so the keys typed over the editor go on to the host's window.
+    bool keyPressesGoToHost() const override { return true; }
 
 private:
     // Advances every animated control by the ticks due by a frame shown at `seconds`; the window's

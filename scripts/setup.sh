@@ -60,8 +60,9 @@ for option in "$@"; do
     # build, and a tool that says where two packages differ.
     --reproducible) packages+=(faketime diffoscope-minimal) ;;
     # The checks in real hosts (tests/hosts): Ardour 7 of this release, a debugger that shows
-    # where a hung host waits, and a Debian 13 root with Ardour 8, made once and kept.
-    --ardour) packages+=(ardour gdb procps); ardour_root=1 ;;
+    # where a hung host waits, the X tools that drive and look at the hosts' windows, and a
+    # Debian 13 root with Ardour 8, Qtractor and JACK, made once and kept.
+    --ardour) packages+=(ardour gdb procps xdotool x11-utils x11-xserver-utils imagemagick python3); ardour_root=1 ;;
     --packages-only) packages_only=1 ;;
     *) die "unknown option $option (known: --sanitizers, --arm64, --reproducible, --ardour, --packages-only)" ;;
   esac
@@ -81,9 +82,9 @@ fi
 [ "${packages_only:-0}" -eq 0 ] || exit 0
 
 if [ "${ardour_root:-0}" -eq 1 ]; then
-  lap "Debian 13 root with Ardour" \
-    as_root env HOME="$HOME" XDG_CACHE_HOME="${XDG_CACHE_HOME:-}" bash "$root/scripts/debian-root.sh" trixie ardour >/dev/null \
-    || die "could not make the Debian 13 root with Ardour"
+  lap "Debian 13 root with the hosts" \
+    as_root env HOME="$HOME" XDG_CACHE_HOME="${XDG_CACHE_HOME:-}" bash "$root/scripts/debian-root.sh" trixie ardour qtractor jackd2 >/dev/null \
+    || die "could not make the Debian 13 root with the hosts"
 fi
 
 if [ -n "${JUCE_DIR:-}" ]; then

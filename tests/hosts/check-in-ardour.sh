@@ -30,18 +30,8 @@ if [ "$1" = 8 ] && [ "${2:-}" != --inside ]; then
     command -v sudo >/dev/null || die "needs root (or sudo) to enter a root"
     exec sudo --preserve-env=HOME,XDG_CACHE_HOME bash "$0" "$@"
   fi
-  arch=$(dpkg --print-architecture)
-  deb=$(find "$(realpath "$5")" -maxdepth 1 -name "tarnhollow-quorby_*_$arch.deb" | head -n 1)
-  [ -f "$deb" ] || die "no package for $arch in $5"
-  tarball=$(bash "$source_dir/scripts/debian-root.sh" --cached trixie ardour) \
-    || die "no Debian 13 root with Ardour: run scripts/setup.sh --ardour"
-  root=$(mktemp -d)
+  root=$(bash "$here/debian-root-with-package.sh" "$5") || die "no root with the package"
   trap 'rm -rf "$root"' EXIT
-  tar -C "$root" -xf "$tarball"
-  mkdir -p "$root/check"
-  cp "$deb" "$root/check/"
-  chroot "$root" dpkg -i "/check/$(basename "$deb")" > "$root/check/dpkg.log" 2>&1 \
-    || { cat "$root/check/dpkg.log"; die "the package does not install in the root"; }
   bash "$source_dir/scripts/with-root-mounts.sh" "$root" bash "$0" 8 --inside "$root" "$2" "$3" "$4"
   exit
 fi
