@@ -164,6 +164,10 @@ saved_since() { [ "$(stat -c %Y.%s "$session" 2>/dev/null)" != "$1" ]; }
 # A window manager gives the keyboard focus to the window a user clicks; there is none here.
 focus() { xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"; }
 
+# Ardour's resident memory in kB, and the windows on the X server.
+ardour_rss() { ps -o rss= -p "$(pgrep -f "ardour-$version" | head -n 1)" | tr -d ' '; }
+x_windows() { xwininfo -root -tree | grep -c '^ *0x'; }
+
 # Colour of pixel X,Y of an image, as "R G B".
 pixel() { convert "$1" -format "%[fx:round(255*p{$2,$3}.r)] %[fx:round(255*p{$2,$3}.g)] %[fx:round(255*p{$2,$3}.b)]" info:; }
 # The view compared with the recorded frame: the named places within 3 of 255 in every channel,
@@ -254,6 +258,36 @@ else
 fi
 xdotool key space
 
+# 4. The plug-in window closed and opened 50 times, by a double-click on the plug-in's entry in
+# the track's mixer strip (Alt+M shows the mixer; the entry's place in Ardour's main window).
+# Ardour closes the window only when nothing covers it, else it raises it: it is moved clear of
+# the main window first, as a user would.
+focus "$main"
+xdotool key alt+m
+sleep 2
+xdotool windowmove --sync "$plugin" 1400 0 2>/dev/null || xdotool windowmove "$plugin" 1400 0
+sleep 0.5
+# Apart from the last double-click by more than the toolkit's double-click time, so that the
+# clicks do not run together.
+toggle() { sleep 0.4; xdotool mousemove --window "$main" 338 207 sleep 0.1 click --repeat 2 --delay 80 1; }
+errors_before=$(grep -c '\[ERROR\]' "$work/out/ardour.log" || true)
+cycles=0 rss_first= windows_first=
+for cycle in $(seq 50); do
+  toggle && wait_for 50 hidden && toggle && wait_for 50 shown || break
+  cycles=$cycle
+  if [ "$cycle" -eq 1 ]; then rss_first=$(ardour_rss) windows_first=$(x_windows); fi
+done
+sleep 1
+rss_last=$(ardour_rss) windows_last=$(x_windows)
+errors_after=$(grep -c '\[ERROR\]' "$work/out/ardour.log" || true)
+if [ "$cycles" -eq 50 ] && kill -0 "$gui" 2>/dev/null && [ -n "$rss_first" ] \
+    && [ $((rss_last - rss_first)) -le 16384 ] && [ $((windows_last - windows_first)) -le 4 ] \
+    && [ "$errors_after" -eq "$errors_before" ]; then
+  pass "50 closings and openings: Ardour runs, resident memory $rss_first -> $rss_last kB (bound +16 MB), X windows $windows_first -> $windows_last (bound +4), no error in its log"
+else
+  fail "closing and opening: $cycles cycles of 50, memory ${rss_first:-?} -> ${rss_last:-?} kB, X windows ${windows_first:-?} -> ${windows_last:-?}, errors in the log $errors_before -> $errors_after"
+  grep '\[ERROR\]' "$work/out/ardour.log" | tail -n 5 || true
+fi
 stop_ardour
 
 if [ "$failures" -gt 0 ]; then
