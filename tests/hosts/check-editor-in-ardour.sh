@@ -2,11 +2,13 @@
 # The editor in Ardour's own window, as a musician meets it: Ardour's GUI under a virtual X
 # server, a session whose plug-in window opens at load, driven with xdotool.
 #   check-editor-in-ardour.sh 7 BUNDLE FRAME         Ardour 7 of this machine, the built bundle
+#   check-editor-in-ardour.sh 8 PACKAGE_DIR FRAME    Ardour 8 in the Debian 13 root, the package
 # FRAME is the recorded frame of the editor at rest (tests/reference/editor/settled.png).
 # The checks, one table of steps below: the view's size and pixels; a click on the switch, a menu
 # choice and a drag on the Saturation knob reach the host (the saved session holds them); keys
 # typed over the editor afterwards reach Ardour (its save key saves, space starts the transport)
-# and change nothing in the plug-in. Judged by what Ardour saved and showed.
+# and change nothing in the plug-in. X runs on this machine; Ardour 8 runs in the root and reaches it through
+# its abstract socket. Judged by what Ardour saved and showed.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
@@ -14,19 +16,40 @@ source_dir=$(cd "$here/../.." && pwd)
 die() { echo "ardour editor: $*" >&2; exit 1; }
 trap 'exit 1' INT TERM
 
-version=$1
 for tool in Xvfb xdotool xwininfo import compare; do
   command -v "$tool" >/dev/null || die "$tool is missing: run scripts/setup.sh --ardour"
 done
-[ "$version" = 7 ] && [ $# -eq 3 ] || die "usage: check-editor-in-ardour.sh 7 BUNDLE FRAME"
-frame=$(realpath "$3")
-work=$(mktemp -d) inside=$work
-in_host() { env -u XDG_CACHE_HOME -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$work/home" "$@"; }
-mkdir -p "$work/home/.vst3"
-cp -r "$2" "$work/home/.vst3/"
-# Ardour takes its scan cache only when it is newer than the module, to the second.
-find "$work/home/.vst3" -exec touch -h -d '1 minute ago' {} +
-plugin_bundle="$inside/home/.vst3/TarnhollowQuorby.vst3"
+# Ardour 8 runs in the Debian 13 root: this part makes it and enters it, then runs this script
+# again inside a mount namespace, where the root's mounts vanish with the namespace.
+if [ "$1" = 8 ] && [ "${2:-}" != --inside ]; then
+  [ $# -eq 3 ] || die "usage: check-editor-in-ardour.sh 8 PACKAGE_DIR FRAME"
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || die "needs root (or sudo) to enter a root"
+    exec sudo --preserve-env=HOME,XDG_CACHE_HOME bash "$0" "$@"
+  fi
+  root=$(bash "$here/debian-root-with-package.sh" "$2") || die "no root with the package"
+  trap 'rm -rf "$root"' EXIT
+  bash "$source_dir/scripts/with-root-mounts.sh" "$root" bash "$0" 8 --inside "$root" "$(realpath "$3")"
+  exit
+fi
+
+version=$1
+if [ "$version" = 8 ]; then
+  root=$3 frame=$4
+  work="$root/check" inside=/check
+  in_host() { chroot "$root" env -u XDG_CACHE_HOME -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME=/check/home "$@"; }
+  plugin_bundle=/usr/lib/vst3/TarnhollowQuorby.vst3
+else
+  [ "$version" = 7 ] && [ $# -eq 3 ] || die "usage: check-editor-in-ardour.sh 7 BUNDLE FRAME | 8 PACKAGE_DIR FRAME"
+  frame=$(realpath "$3")
+  work=$(mktemp -d) inside=$work
+  in_host() { env -u XDG_CACHE_HOME -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$work/home" "$@"; }
+  mkdir -p "$work/home/.vst3"
+  cp -r "$2" "$work/home/.vst3/"
+  # Ardour takes its scan cache only when it is newer than the module, to the second.
+  find "$work/home/.vst3" -exec touch -h -d '1 minute ago' {} +
+  plugin_bundle="$inside/home/.vst3/TarnhollowQuorby.vst3"
+fi
 host="Ardour $version"
 failures=0
 pass() { echo "ok   [$host editor] $*"; }
@@ -36,7 +59,7 @@ xvfb= gui=
 stop_all() {
   [ -z "$gui" ] || { pkill -KILL -P "$gui" 2>/dev/null || true; kill -KILL "$gui" 2>/dev/null || true; }
   [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
+  [ "$version" = 8 ] || rm -rf "$work"
 }
 trap stop_all EXIT
 mkdir -p "$work/home/.config/ardour$version" "$work/out"
@@ -51,6 +74,10 @@ export DISPLAY=":$(cat "$work/display")"
 # Ardour's first-run dialogs are skipped by the marker of a configured installation; the engine
 # starts by itself on the dummy back end, which the GUI hides unless told otherwise.
 touch "$work/home/.config/ardour$version/.a$version"
+# This machine's limit of locked memory cannot be raised; Ardour 8 warns of it in a dialog that
+# waits for a click, unless told not to show it again, as a user would.
+echo '<?xml version="1.0" encoding="UTF-8"?><instant><no-memory-warning/></instant>' \
+  > "$work/home/.config/ardour$version/instant.xml"
 cat > "$work/home/.config/ardour$version/config" <<'EOF'
 <?xml version="1.0" encoding="UTF-8"?>
 <Ardour>
@@ -265,11 +292,12 @@ xdotool key space
 focus "$main"
 xdotool key alt+m
 sleep 2
-xdotool windowmove --sync "$plugin" 1400 0 2>/dev/null || xdotool windowmove "$plugin" 1400 0
+xdotool windowmove --sync "$plugin" 1500 0 2>/dev/null || xdotool windowmove "$plugin" 1500 0
 sleep 0.5
 # Apart from the last double-click by more than the toolkit's double-click time, so that the
 # clicks do not run together.
-toggle() { sleep 0.4; xdotool mousemove --window "$main" 338 207 sleep 0.1 click --repeat 2 --delay 80 1; }
+declare -A mixer_entry=([7]="338 207" [8]="350 206")
+toggle() { sleep 0.4; xdotool mousemove --window "$main" ${mixer_entry[$version]} sleep 0.1 click --repeat 2 --delay 80 1; }
 errors_before=$(grep -c '\[ERROR\]' "$work/out/ardour.log" || true)
 cycles=0 rss_first= windows_first=
 for cycle in $(seq 50); do
