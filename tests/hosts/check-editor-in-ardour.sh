@@ -4,11 +4,13 @@
 #   check-editor-in-ardour.sh 7 BUNDLE FRAME         Ardour 7 of this machine, the built bundle
 #   check-editor-in-ardour.sh 8 PACKAGE_DIR FRAME    Ardour 8 in the Debian 13 root, the package
 # FRAME is the recorded frame of the editor at rest (tests/reference/editor/settled.png).
-# The checks, one table of steps below: the view's size and pixels; a click on the switch, a menu
+# The checks, the numbered steps below: the view's size and pixels; a click on the switch, a menu
 # choice and a drag on the Saturation knob reach the host (the saved session holds them); keys
 # typed over the editor afterwards reach Ardour (its save key saves, space starts the transport)
-# and change nothing in the plug-in. X runs on this machine; Ardour 8 runs in the root and reaches it through
-# its abstract socket. Judged by what Ardour saved and showed.
+# and change nothing in the plug-in; 50 closings and openings of the plug-in window leave Ardour
+# running with bounded memory and X windows; at Ardour's GUI scale of 200 % the view is
+# 1600 x 1000 and drawn at that size. X runs on this machine; Ardour 8 runs in the root and
+# reaches it through its abstract socket. Judged by what Ardour saved and showed.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
@@ -74,10 +76,6 @@ export DISPLAY=":$(cat "$work/display")"
 # Ardour's first-run dialogs are skipped by the marker of a configured installation; the engine
 # starts by itself on the dummy back end, which the GUI hides unless told otherwise.
 touch "$work/home/.config/ardour$version/.a$version"
-# This machine's limit of locked memory cannot be raised; Ardour 8 warns of it in a dialog that
-# waits for a click, unless told not to show it again, as a user would.
-echo '<?xml version="1.0" encoding="UTF-8"?><instant><no-memory-warning/></instant>' \
-  > "$work/home/.config/ardour$version/instant.xml"
 cat > "$work/home/.config/ardour$version/config" <<'EOF'
 <?xml version="1.0" encoding="UTF-8"?>
 <Ardour>
@@ -117,6 +115,7 @@ route=$(awk '/<Route / { r = $0 } /<Processor .*name="TarnhollowQuorby"/ { print
 processor=$(sed -n 's/.*<Processor id="\([0-9]*\)" name="TarnhollowQuorby".*/\1/p' "$session")
 [ -n "$route" ] && [ -n "$processor" ] || die "no plug-in in the session"
 sed -i "s|</Session>|<Extra><UI><Window name=\"P-$route-$processor\" visible=\"1\" custom-ui=\"1\"/></UI></Extra></Session>|" "$session"
+cp -r "$work/editor" "$work/editor-at-rest"
 
 # Ardour's windows: the main one, the plug-in's, and the plug-in's view inside it (the largest,
 # deepest window in its tree: the one the plug-in made).
@@ -149,6 +148,10 @@ start_ardour() {
   local attempt
   for attempt in 1 2 3; do
     rm -f "$work/editor/editor.pending"
+    # This machine's limit of locked memory cannot be raised; Ardour 8 warns of it in a dialog
+    # that waits for a click, unless told (as a user would) not to show it again.
+    echo '<?xml version="1.0" encoding="UTF-8"?><instant><no-memory-warning/></instant>' \
+      > "$work/home/.config/ardour$version/instant.xml"
     in_host ardour -n -a "$inside/editor/editor.ardour" > "$work/out/ardour.log" 2>&1 &
     gui=$!
     if wait_for 900 shown_or_gone && shown; then
@@ -317,6 +320,36 @@ else
   grep '\[ERROR\]' "$work/out/ardour.log" | tail -n 5 || true
 fi
 stop_ardour
+
+# 5. At Ardour's GUI scale of 200 % (its font scaling), on the session as it was at first: the
+# view is 1600 x 1000, halved it shows the recorded frame, and it is drawn at that size, not the
+# 800 x 500 frame enlarged (which would equal itself halved and doubled again).
+rm -rf "$work/editor" && cp -r "$work/editor-at-rest" "$work/editor"
+cat > "$work/home/.config/ardour$version/ui_config" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <UI>
+    <Option name="font-scale" value="204800"/>
+  </UI>
+</Ardour>
+EOF
+if start_ardour; then
+  size=$(size_of "$view")
+  import -window "$view" "$work/out/scale2.png"
+  convert "$work/out/scale2.png" -scale 50% "$work/out/scale2-halved.png"
+  convert "$work/out/scale2.png" -sample 50% -sample 200% "$work/out/scale2-enlarged.png"
+  enlarged=$(compare -metric AE "$work/out/scale2.png" "$work/out/scale2-enlarged.png" null: 2>&1 || true)
+  places=("background 10 10" "Saturation knob 390 180" "switch track 430 428")
+  if [ "$size" = 1600x1000 ] && report=$(compare_with_frame "$work/out/scale2-halved.png" places-only) \
+      && [ "${enlarged%% *}" -gt 10000 ] 2>/dev/null; then
+    pass "at a GUI scale of 200 % the view is 1600 x 1000 and drawn at that size (${enlarged%% *} pixels differ from its pixel-doubled copy)"
+  else
+    fail "at a GUI scale of 200 % the view is $size, ${enlarged%% *} pixels differ from its pixel-doubled copy:"; echo "${report:-}"
+  fi
+  stop_ardour
+else
+  fail "Ardour did not open the plug-in window at a GUI scale of 200 %"
+fi
 
 if [ "$failures" -gt 0 ]; then
   echo "[$host editor] $failures checks failed"
