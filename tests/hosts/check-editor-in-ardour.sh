@@ -297,9 +297,9 @@ xdotool key alt+m
 sleep 2
 xdotool windowmove --sync "$plugin" 1500 0 2>/dev/null || xdotool windowmove "$plugin" 1500 0
 sleep 0.5
+declare -A mixer_entry=([7]="338 207" [8]="350 206")
 # Apart from the last double-click by more than the toolkit's double-click time, so that the
 # clicks do not run together.
-declare -A mixer_entry=([7]="338 207" [8]="350 206")
 toggle() { sleep 0.4; xdotool mousemove --window "$main" ${mixer_entry[$version]} sleep 0.1 click --repeat 2 --delay 80 1; }
 errors_before=$(grep -c '\[ERROR\]' "$work/out/ardour.log" || true)
 cycles=0 rss_first= windows_first=
