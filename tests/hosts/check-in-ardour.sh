@@ -191,14 +191,16 @@ export_done() {
 # plug-in bypassed too. What the comparison found stays in $move for the log.
 moved_in_time() {
   [ -n "$expected" ] || return 1
-  move=$("$host_check" same "$first_block" "$frames" "$expected" "$work/out/$out" | grep '^moved by' || true)
+  move=$("$host_check" same "${expected_from:-$first_block}" "$frames" "$expected" "$work/out/$out" | grep '^moved by' || true)
   [ -n "$move" ]
 }
 misplaced_export() {
   [ -n "$move" ] || return 1
   echo "note [$host] ardour$version-export wrote the expected samples moved in time: $move"
 }
-# export_session SESSION OUT [EXPECTED]
+# export_session SESSION OUT [EXPECTED]: with EXPECTED, an export that holds its samples moved in
+# time is run again (compared from frame $expected_from if set, as where the automation's level
+# is constant, else from the first block's end).
 export_session() {
   local session=$1 host_fault=misplaced_export move=
   out=$2 expected=${3:-}
@@ -339,9 +341,9 @@ fi
 arguments_for "saturationType=tanh;oversampling=1x;drywet=1"
 if make_session automation && lua_step "$work/out/automation-set.log" set "$inside/automation" automation "${host_args[@]}" \
     && lua_step "$work/out/automation-automate.log" automate "$inside/automation" automation 7 0=0 48000=0 144000=1 "$frames=1" \
-    && export_session automation automation.wav \
     && reference automation-min.wav "${render_args[@]}" --set output=0 \
-    && reference automation-max.wav "${render_args[@]}" --set output=0.6; then
+    && reference automation-max.wav "${render_args[@]}" --set output=0.6 \
+    && expected_from=$((144000 + 2 * first_block)) export_session automation automation.wav "$work/out/automation-max.wav"; then
   if same "$first_block" 48000 "$work/out/automation-min.wav" "$work/out/automation.wav" \
       && "$host_check" follows 48000 144000 0 1 "$work/out/automation-max.wav" "$work/out/automation.wav" > "$work/out/follows.log" \
       && same $((144000 + 2 * first_block)) "$frames" "$work/out/automation-max.wav" "$work/out/automation.wav"; then
