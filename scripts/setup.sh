@@ -62,7 +62,7 @@ for option in "$@"; do
     # The checks in real hosts (tests/hosts): Ardour 7 of this release, a debugger that shows
     # where a hung host waits, the X tools that drive and look at the hosts' windows, and a
     # Debian 13 root with Ardour 8, Qtractor and JACK, made once and kept.
-    --ardour) packages+=(ardour gdb procps xdotool x11-utils x11-xserver-utils imagemagick python3); ardour_root=1 ;;
+    --ardour) packages+=(ardour gdb procps xdotool x11-utils imagemagick python3); ardour_root=1 ;;
     --packages-only) packages_only=1 ;;
     *) die "unknown option $option (known: --sanitizers, --arm64, --reproducible, --ardour, --packages-only)" ;;
   esac

@@ -30,7 +30,7 @@ if [ "${1:-}" != --inside ]; then
     exec sudo --preserve-env=HOME,XDG_CACHE_HOME bash "$0" "$@"
   fi
   for tool in Xvfb xdotool xwininfo import convert compare python3; do
-    command -v "$tool" >/dev/null || die "$tool is missing (apt-get install xvfb xdotool x11-utils imagemagick)"
+    command -v "$tool" >/dev/null || die "$tool is missing: run scripts/setup.sh --ardour"
   done
   stand_in=${2:-$source_dir/build/tests/hosts/libquorby_sequencer_stand_in.so}
   if [ ! -f "$stand_in" ] && [ $# -eq 1 ]; then
