@@ -1,4 +1,4 @@
-// A real window on the X display, as a host shows the editor in. Its frames must come at the
+// A real window on an X server, as a host shows the editor in. Its frames must come at the
 // display's rate (60 Hz where the display reports none) and wake only the message thread, once a
 // frame, also when each frame paints a small area, as the idle editor's controls do; and every
 // frame must paint what was asked for during it.
@@ -14,6 +14,7 @@
 
 #include <X11/Xlib.h>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <typeinfo>
 #include <unistd.h>
@@ -53,6 +54,36 @@ void runMessageLoop (double ms)
         }
     }
 }
+
+// Every client of the framework hears of each top-level window that any client makes on its
+// display (the framework watches the root window's children), and each such event wakes its
+// message thread: other programs' windows on a shared display (the other tests, a desktop) made
+// up to twice the wake-ups a frame. These tests run on an X server of their own, which ends
+// itself (-terminate) once the last client, this program, has gone.
+class OwnXServer final : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE (server.start (juce::StringArray { "Xvfb", "-displayfd", "1", "-terminate", "-screen", "0", "1280x1024x24" },
+                                   juce::ChildProcess::wantStdOut))
+            << "Xvfb did not start";
+
+        // It writes its display's number once it accepts clients.
+        juce::String number;
+
+        for (char c = 0; server.readProcessOutput (&c, 1) == 1 && c != '\n';)
+            number << c;
+
+        ASSERT_TRUE (number.containsOnly ("0123456789") && number.isNotEmpty()) << "Xvfb gave no display";
+        setenv ("DISPLAY", (":" + number).toRawUTF8(), 1);
+    }
+
+private:
+    juce::ChildProcess server;
+};
+
+[[maybe_unused]] const auto* const ownXServer = ::testing::AddGlobalTestEnvironment (new OwnXServer);
 
 // A window of another X client, as a host gives its plug-in's editor to live in. The client also
 // makes the atoms that the framework sets as its windows' properties and that a window manager
