@@ -157,6 +157,8 @@ start_ardour() {
     if wait_for 900 shown_or_gone && shown; then
       sleep 2
       plugin=$(plugin_window) main=$(main_window) view=$(view_of "$(plugin_window)")
+      # A busy machine may take longer to paint the view the first time (at 200 % above all).
+      wait_for 150 painted || true
       return 0
     fi
     echo "note [$host editor] Ardour showed no plug-in window (attempt $attempt): $(tail -n 2 "$work/out/ardour.log")"
@@ -200,6 +202,10 @@ x_windows() { xwininfo -root -tree | grep -c '^ *0x'; }
 
 # Colour of pixel X,Y of an image, as "R G B".
 pixel() { convert "$1" -format "%[fx:round(255*p{$2,$3}.r)] %[fx:round(255*p{$2,$3}.g)] %[fx:round(255*p{$2,$3}.b)]" info:; }
+# Whether two colours ("R G B") are within 3 of each other in every channel.
+near() { paste <(tr ' ' '\n' <<<"$1") <(tr ' ' '\n' <<<"$2") | awk '{ d = $1 - $2; if (d > 3 || d < -3) exit 1 }'; }
+# Whether the view has painted: its background at 10,10 has the recorded colour.
+painted() { import -window "$view" "$work/out/painted.png" && near "$(pixel "$work/out/painted.png" 10 10)" "$(pixel "$frame" 10 10)"; }
 # The view compared with the recorded frame: the named places within 3 of 255 in every channel,
 # and (unless "places-only") at most 20 pixels of the whole frame off by more than 3 %.
 places=("background 10 10" "Saturation knob 390 180" "switch thumb, off 365 428" "switch track 430 428")
@@ -209,7 +215,7 @@ compare_with_frame() {
     read -r x y <<<"${place##*[a-z,] }"
     name=${place% "$x $y"}
     got=$(pixel "$shot" "$x" "$y") want=$(pixel "$frame" "$x" "$y")
-    if ! paste <(tr ' ' '\n' <<<"$got") <(tr ' ' '\n' <<<"$want") | awk '{ d = $1 - $2; if (d > 3 || d < -3) exit 1 }'; then
+    if ! near "$got" "$want"; then
       echo "  $name at $x,$y: $got, recorded $want"
       off=1
     fi
@@ -224,6 +230,21 @@ compare_with_frame() {
 if ! start_ardour; then
   fail "Ardour did not open the session's plug-in window"; exit 1
 fi
+
+# Clicks the "Saturation Type" box and prints the window of the menu it opens. On a busy
+# machine a click may be lost: it clicks once more if no menu has come after 10 s.
+open_menu() {
+  local attempt menu
+  for attempt in 1 2; do
+    xdotool mousemove --window "$view" 136 96 click 1
+    if wait_for 100 eval 'menu=$(xdotool search --onlyvisible --name "^menu$" 2>/dev/null | head -n 1); [ -n "$menu" ]'; then
+      echo "$menu"
+      return 0
+    fi
+    echo "note [$host editor] no menu 10 s after a click on its box (attempt $attempt)" >&2
+  done
+  return 1
+}
 
 # The steps: what is done, and what must follow from it.
 # 1. The view as it opens.
@@ -240,9 +261,7 @@ fi
 focus "$plugin"
 xdotool mousemove --window "$view" 400 428 click 1
 sleep 0.5
-xdotool mousemove --window "$view" 136 96 click 1
-menu=
-wait_for 30 eval 'menu=$(xdotool search --onlyvisible --name "^menu$" 2>/dev/null | head -n 1); [ -n "$menu" ]' || true
+menu=$(open_menu) || true
 # A menu takes a click only once it has been shown for a moment, on the item under the pointer.
 sleep 0.5
 [ -z "$menu" ] || xdotool mousemove --window "$menu" 100 $((2 + 28 * 3 + 14)) sleep 0.3 click 1
@@ -267,8 +286,7 @@ fi
 # (or nobody's); Ctrl+S, typed there too, must save.
 focus "$plugin"
 xdotool mousemove --window "$view" 390 220 click 1
-xdotool mousemove --window "$view" 136 96 click 1
-wait_for 30 eval '[ -n "$(xdotool search --onlyvisible --name "^menu$" 2>/dev/null)" ]' || true
+open_menu > /dev/null || true
 xdotool key Escape
 sleep 0.5
 xdotool mousemove --window "$view" 300 300
