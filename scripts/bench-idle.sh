@@ -145,26 +145,7 @@ track:add_processor_by_index (p, 0, nil, true)
 s:save_state ("", false, false, false, false, false)
 LUA
     ardour7-lua "$work/gui-session.lua" >/dev/null 2>&1
-    mkdir -p "$HOME/.config/ardour7"
-    touch "$HOME/.config/ardour7/.a7"
-    cat > "$HOME/.config/ardour7/config" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<Ardour>
-  <Config>
-    <Option name="try-autostart-engine" value="1"/>
-    <Option name="hide-dummy-backend" value="0"/>
-  </Config>
-  <Extra>
-    <AudioMIDISetup>
-      <EngineStates>
-        <State backend="None (Dummy)" driver="Normal Speed" device="Silence" input-device="" output-device="" sample-rate="48000" buffer-size="1024" n-periods="0" input-latency="0" output-latency="0" lm-input="" lm-output="" active="1" use-buffered-io="0" midi-option="1 in, 1 out, Silence" lru="1">
-          <MIDIDevices/>
-        </State>
-      </EngineStates>
-    </AudioMIDISetup>
-  </Extra>
-</Ardour>
-XML
+    bash "$root/scripts/ardour-gui-config.sh" "$HOME/.config/ardour7" 7
   fi
   # A run ends by killing Ardour: its crash-recovery state must not greet the next one.
   rm -f "$work/gui-session/"*.pending

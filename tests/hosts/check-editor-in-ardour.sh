@@ -73,25 +73,7 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || die "Xvfb did not start: $(cat "$work/out/xvfb.log")"
 export DISPLAY=":$(cat "$work/display")"
 
-# Ardour's first-run dialogs are skipped by the marker of a configured installation; the engine
-# starts by itself on the dummy back end, which the GUI hides unless told otherwise.
-touch "$work/home/.config/ardour$version/.a$version"
-cat > "$work/home/.config/ardour$version/config" <<'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<Ardour>
-  <Config>
-    <Option name="hide-dummy-backend" value="0"/>
-    <Option name="try-autostart-engine" value="1"/>
-  </Config>
-  <Extra>
-    <AudioMIDISetup>
-      <EngineStates>
-        <State backend="None (Dummy)" driver="Normal Speed" device="Silence" input-device="" output-device="" sample-rate="48000" buffer-size="1024" n-periods="0" input-latency="0" output-latency="0" lm-input="" lm-output="" active="1" use-buffered-io="0" midi-option="1 in, 1 out, Silence" lru="1"/>
-      </EngineStates>
-    </AudioMIDISetup>
-  </Extra>
-</Ardour>
-EOF
+bash "$source_dir/scripts/ardour-gui-config.sh" "$work/home/.config/ardour$version" "$version"
 in_host env LD_LIBRARY_PATH="/usr/lib/ardour$version" "/usr/lib/ardour$version/ardour-vst3-scanner" -q "$plugin_bundle" \
   || die "Ardour's scanner failed on the bundle"
 
