@@ -1,7 +1,8 @@
 // A real window on an X server, as a host shows the editor in. Its frames must come at the
 // display's rate (60 Hz where the display reports none) and wake only the message thread, once a
 // frame, also when each frame paints a small area, as the idle editor's controls do; and every
-// frame must paint what was asked for during it.
+// frame must paint what was asked for during it. No X request of the editor may fail, on a
+// display where no window manager ever ran either.
 // Xlib's headers define macros (None, Bool, Status) that would break the test framework's
 // headers: those come first.
 #include "support/EditorParts.h"
@@ -14,10 +15,12 @@
 
 #include <X11/Xlib.h>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <typeinfo>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -55,6 +58,17 @@ void runMessageLoop (double ms)
     }
 }
 
+// The X errors of this process. Xlib has one handler for the whole process, and the editor's
+// requests run in the host's process under the host's handler: Xlib's default one and GDK's
+// (outside an error trap) end the process on any error.
+int xErrors = 0;
+
+int countXError (Display*, XErrorEvent*)
+{
+    ++xErrors;
+    return 0;
+}
+
 // Every client of the framework hears of each top-level window that any client makes on its
 // display (the framework watches the root window's children), and each such event wakes its
 // message thread: other programs' windows on a shared display (the other tests, a desktop) made
@@ -77,7 +91,10 @@ public:
 
         ASSERT_TRUE (number.containsOnly ("0123456789") && number.isNotEmpty()) << "Xvfb gave no display";
         setenv ("DISPLAY", (":" + number).toRawUTF8(), 1);
+        XSetErrorHandler (countXError);
     }
+
+    void TearDown() override { EXPECT_EQ (xErrors, 0) << "X errors in this program's tests"; }
 
 private:
     juce::ChildProcess server;
@@ -85,9 +102,8 @@ private:
 
 [[maybe_unused]] const auto* const ownXServer = ::testing::AddGlobalTestEnvironment (new OwnXServer);
 
-// A window of another X client, as a host gives its plug-in's editor to live in. The client also
-// makes the atoms that the framework sets as its windows' properties and that a window manager
-// would have made; they last while it is connected (a bare X server then has no other client).
+// A top-level window of another X client, as a host gives its plug-in's editor to live in. No
+// window manager runs on the display, and nothing makes the atoms one would have made.
 class HostWindow
 {
 public:
@@ -97,18 +113,7 @@ public:
         if (display == nullptr)
             return;
 
-        for (const auto* name : { "WM_PROTOCOLS",
-                                  "WM_TAKE_FOCUS",
-                                  "WM_DELETE_WINDOW",
-                                  "WM_CHANGE_STATE",
-                                  "WM_STATE",
-                                  "_NET_WM_PING",
-                                  "_NET_WM_STATE",
-                                  "_NET_WM_STATE_HIDDEN",
-                                  "_NET_WM_WINDOW_TYPE" })
-            XInternAtom (display, name, False);
-
-        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 200, 100, 0, 0, 0);
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 820, 520, 0, 0, 0);
         XMapWindow (display, window);
         XSync (display, False);
     }
@@ -118,11 +123,34 @@ public:
         if (display == nullptr)
             return;
 
-        XDestroyWindow (display, window);
+        destroy();
         XCloseDisplay (display);
     }
 
     void* handle() const { return reinterpret_cast<void*> (window); }
+    Window id() const { return window; }
+
+    void takeFocus() const
+    {
+        XSetInputFocus (display, window, RevertToParent, CurrentTime);
+        XSync (display, False);
+    }
+
+    Window focus() const
+    {
+        Window focused = 0;
+        int revert = 0;
+        XGetInputFocus (display, &focused, &revert);
+        return focused;
+    }
+
+    void destroy()
+    {
+        if (window != 0)
+            XDestroyWindow (display, std::exchange (window, 0));
+
+        XSync (display, False);
+    }
 
     HostWindow (const HostWindow&) = delete;
     HostWindow& operator= (const HostWindow&) = delete;
@@ -131,6 +159,15 @@ private:
     Display* display = nullptr;
     Window window = 0;
 };
+
+// Waits for what the framework's requests so far have brought back, errors included: asking
+// where the mouse is waits for the server's answer, and so for every error before it.
+void settle()
+{
+    runMessageLoop (100);
+    [[maybe_unused]] const auto mouse = juce::Desktop::getMousePosition();
+    runMessageLoop (50);
+}
 
 struct CountedPaints final : juce::Component
 {
@@ -192,13 +229,68 @@ TEST (EditorWindow, FramesComeAtTheDisplayRateAndWakeOnlyTheMessageThreadOnceEac
     EXPECT_GE (paints, frames - 3) << "frames that painted what they asked for, of " << frames;
 }
 
+// The editor in a host's window as a VST3 host embeds it, clicked (which gives its window the
+// keyboard focus), a menu opened and closed, and the editor closed, on a display where no window
+// manager ever ran: no request fails. The focus goes back to the window that had it before the
+// click, or, when that window was destroyed while the menu was open, to the host's window the
+// editor lives in.
+TEST (EditorWindow, NoXRequestFailsWithoutAWindowManagerNorWhenTheFocusedWindowHasGone)
+{
+    using namespace quorby::test;
+
+    for (const auto destroyFocusedWindow : { false, true })
+    {
+        SCOPED_TRACE (destroyFocusedWindow ? "the focused window destroyed while the menu is open" : "the focused window kept");
+        const auto errorsBefore = xErrors;
+        const HostWindow host;
+        HostWindow focusedBefore;
+        ASSERT_NE (host.handle(), nullptr) << "no X display";
+        focusedBefore.takeFocus();
+        const auto focusedBeforeId = focusedBefore.id();
+
+        TarnhollowAudioProcessor processor;
+        auto editor = std::make_unique<TarnhollowAudioProcessorEditor> (processor);
+        editor->addToDesktop (juce::ComponentPeer::windowIgnoresKeyPresses, host.handle());
+        editor->setVisible (true);
+        settle();
+        auto* peer = editor->getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto editorWindow = (Window) reinterpret_cast<std::uintptr_t> (peer->getNativeHandle());
+
+        // A button press on the window brings it to the front with the focus, as here; then the
+        // click opens the menu (whose own window may take the focus in turn).
+        peer->toFront (true);
+        settle();
+        EXPECT_EQ (host.focus(), editorWindow);
+        auto& box = EditorParts (*editor).typeBox().comboBox;
+        box.showPopup();
+        settle();
+        EXPECT_TRUE (box.isPopupActive());
+
+        if (destroyFocusedWindow)
+            focusedBefore.destroy();
+
+        // A click on the editor beside the menu closes it, its press first giving the editor's
+        // window the focus.
+        peer->toFront (true);
+        juce::PopupMenu::dismissAllActiveMenus();
+        settle();
+        EXPECT_FALSE (box.isPopupActive());
+        EXPECT_EQ (host.focus(), destroyFocusedWindow ? host.id() : focusedBeforeId);
+
+        editor.reset();
+        settle();
+        EXPECT_EQ (xErrors, errorsBefore) << "X errors";
+    }
+}
+
 // Each control clicked, and each knob dragged, through its window's mouse events as a host sends
 // them: the mouse does what it always did, and afterwards nothing in the editor holds the focus,
 // also once a choice box's menu, a real window on the display, has opened and closed.
 TEST (EditorWindow, ClicksLeaveTheKeyboardFocusWithTheHost)
 {
     using namespace quorby::test;
-    const HostWindow host; // the display's atoms, for the menus' windows
+    const HostWindow host; // a display for the menus' windows
     ASSERT_NE (host.handle(), nullptr) << "no X display";
     TarnhollowAudioProcessor processor;
     TarnhollowAudioProcessorEditor editor (processor);
