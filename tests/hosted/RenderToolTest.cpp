@@ -700,6 +700,36 @@ TEST_F (RenderToolTest, DamagedAudioFilesAreRefusedOrRenderWhatTheyHold)
         return bytes.make();
     };
     const auto cut = [] (const juce::MemoryBlock& whole, size_t size) { return juce::MemoryBlock (whole.getData(), size); };
+    // Seeds of the 64-bit containers, and one of their sizes set to `size`.
+    const auto seed = [] (const char* name)
+    {
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (
+            juce::File (QUORBY_SOURCE_DIR).getChildFile ("fuzz/corpus/audio").getChildFile (name).loadFileAsData (bytes));
+        return bytes;
+    };
+    const auto w64 = seed ("w64-24.w64"), rf64 = seed ("rf64-16.rf64"), caf = seed ("caf-16.caf");
+    const auto withSize = [] (juce::MemoryBlock bytes, size_t offset, std::uint64_t size, bool bigEndian = false)
+    {
+        for (size_t i = 0; i < 8; ++i)
+            bytes[offset + i] = (char) (size >> (8 * (bigEndian ? 7 - i : i)));
+
+        return bytes;
+    };
+    const auto behindId3Tag = [] (const juce::MemoryBlock& bytes)
+    {
+        juce::MemoryBlock tagged ("ID3\x03\0\0\0\0\0\x0a", 10);
+        tagged.setSize (20, true);
+        tagged.append (bytes.getData(), bytes.getSize());
+        return tagged;
+    };
+    juce::MemoryBlock w64Finding;
+    ASSERT_TRUE (damagedFolder.getChildFile ("w64-data-size-int64-max.w64").loadFileAsData (w64Finding));
+    constexpr std::uint64_t int64Max = 0x7fffffffffffffff, uint64Max = 0xffffffffffffffff;
+    // Where the sizes sit: W64's file at 16 and audio at 96; RF64's file at 20 and audio at 28;
+    // CAF's audio at 4084, big-endian.
+    constexpr size_t w64Riff = 16, w64Data = 96, rf64Riff = 20, rf64Data = 28, cafData = 4084;
+    constexpr auto tooLarge = "(a chunk claims more bytes than the file holds)";
 
     constexpr int refused = -1;
 
@@ -757,6 +787,22 @@ TEST_F (RenderToolTest, DamagedAudioFilesAreRefusedOrRenderWhatTheyHold)
           "not an audio file that can be read" },
         { "MP3 of one damaged frame", ".mp3", mp3, refused, "(damaged, or not audio)" },
         { "AIFC cut short, bytes in its log that are not text", ".aif", aifc, 2, "truncated or damaged" },
+        { "W64 whole", ".w64", w64, 64, "" },
+        { "W64 audio of 2^63 - 1 bytes", ".w64", w64Finding, refused, tooLarge },
+        { "W64 audio of 2^64 - 1 bytes", ".w64", withSize (w64, w64Data, uint64Max), refused, tooLarge },
+        { "W64 audio one byte past the end", ".w64", withSize (w64, w64Data, w64.getSize() - 80 + 1), refused, tooLarge },
+        { "W64 file of 2^63 - 1 bytes", ".w64", withSize (w64, w64Riff, int64Max), refused, tooLarge },
+        { "W64 behind an ID3 tag, audio of 2^63 - 1 bytes",
+          ".w64",
+          behindId3Tag (withSize (w64, w64Data, int64Max)),
+          refused,
+          tooLarge },
+        { "RF64 whole", ".wav", rf64, 64, "" },
+        { "RF64 audio of 2^63 - 1 bytes", ".wav", withSize (rf64, rf64Data, int64Max), refused, tooLarge },
+        { "RF64 file of 2^64 - 1 bytes", ".wav", withSize (rf64, rf64Riff, uint64Max), refused, tooLarge },
+        { "CAF whole", ".caf", caf, 64, "" },
+        { "CAF audio of 2^63 - 1 bytes", ".caf", withSize (caf, cafData, int64Max, true), refused, tooLarge },
+        { "CAF audio of -2 bytes", ".caf", withSize (caf, cafData, uint64Max - 1, true), refused, tooLarge },
     };
 
     for (const auto& c : cases)

@@ -1,5 +1,7 @@
 #include "InputFile.h"
 
+#include "ContainerSizes.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -25,8 +27,10 @@ SF_VIRTUAL_IO streamCallbacks()
     io.seek = [] (sf_count_t offset, int whence, void* user) -> sf_count_t
     {
         auto& stream = streamOf (user);
-        const juce::int64 base = whence == SEEK_CUR ? stream.getPosition() : whence == SEEK_END ? stream.getTotalLength() : 0;
-        stream.setPosition (juce::jlimit (juce::int64 { 0 }, stream.getTotalLength(), base + (juce::int64) offset));
+        const auto length = stream.getTotalLength();
+        const juce::int64 base = whence == SEEK_CUR ? stream.getPosition() : whence == SEEK_END ? length : 0;
+        // Clamped before it is added: the library may ask for any offset a header declares.
+        stream.setPosition (base + juce::jlimit (-base, length - base, (juce::int64) offset));
         return stream.getPosition();
     };
     io.read = [] (void* destination, sf_count_t count, void* user) -> sf_count_t
@@ -134,6 +138,10 @@ std::variant<std::unique_ptr<InputFile>, juce::String> InputFile::open (std::uni
 {
     auto source = std::make_unique<Source>();
     source->stream = std::move (stream);
+
+    if (! containerSizes::fitTheStream (*source->stream))
+        return "not an audio file that can be read: " + name + " (a chunk claims more bytes than the file holds)";
+
     source->file = sf_open_virtual (&source->io, SFM_READ, &source->info, source->stream.get());
 
     if (source->file == nullptr)
