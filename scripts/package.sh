@@ -2,8 +2,10 @@
 # Builds the plug-in and quorby-render in Release and packages them for users, for each
 # architecture built:
 #   dist/tarnhollow-quorby_<version>-1_<arch>.deb      the Debian package, checked by lintian
-#   dist/TarnhollowQuorby-<version>-linux-<machine>.tar.gz   the same files for other distributions
+#   dist/TarnhollowQuorby-<version>-linux-<machine>.tar.gz   the same files for other distributions,
+#                                                          with an installer (install.sh)
 #   dist/SHA256SUMS
+# Both are made from what `cmake --install` puts under /usr (cmake/Install.cmake holds every path).
 # A Debian package carries its own architecture's binaries only, as Debian requires; the archives
 # carry one bundle with a folder for every architecture built, beside their own quorby-render.
 # The version is the project's (CMakeLists.txt), read from the build tree.
@@ -61,7 +63,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # What a build tree holds, in variables: its machine name (as the bundle's folder names it), its
-# Debian architecture and GNU triplet, and the paths of its bundle, tool and presets.
+# Debian architecture and GNU triplet, and its install tree: what `cmake --install` lays out under
+# /usr (cmake/Install.cmake knows every path), made once, with the bundle and tool in it.
 read_build() {
   local tree=$1
   machine=$(sed -n 's/^JUCE_TARGET_ARCHITECTURE:INTERNAL=//p' "$tree/CMakeCache.txt" 2>/dev/null || true)
@@ -69,12 +72,15 @@ read_build() {
   [ "$(version_of "$tree")" = "$version" ] || die "$tree is not a build of version $version"
   triplet="$machine-linux-gnu"
   arch=$(dpkg-architecture -t "$triplet" -qDEB_HOST_ARCH 2>/dev/null)
-  bundle="$tree/TarnhollowQuorby_artefacts/Release/VST3/TarnhollowQuorby.vst3"
-  render="$tree/tools/quorby-render"
-  presets="$tree/presets"
+  installed="$work/installed-$machine"
+  [ -f "$tree/presets/made" ] || die "no factory presets in $tree/presets (the build makes them)"
+  if [ ! -d "$installed" ]; then
+    DESTDIR="$installed" cmake --install "$tree" --prefix /usr >/dev/null || die "cmake --install failed for $tree"
+  fi
+  bundle="$installed/usr/lib/vst3/TarnhollowQuorby.vst3"
+  render="$installed/usr/bin/quorby-render"
   [ -f "$bundle/Contents/Resources/moduleinfo.json" ] || die "no Release bundle with moduleinfo.json at $bundle"
   [ -x "$render" ] || die "no quorby-render at $render"
-  [ -f "$presets/made" ] || die "no factory presets in $presets (the build makes them)"
   strip_tool=$(command -v "$triplet-strip" || command -v strip)
 }
 
@@ -130,16 +136,18 @@ package_build() {
   local tree="$stage_dir/debian/$name"
   local docs="$tree/usr/share/doc/$name"
 
+  # The install tree, with Debian's conventions on top, as its packaging helpers apply them: the
+  # binaries stripped, the manual page compressed, the licence texts in the copyright file alone,
+  # and the package's own copyright, changelog and lintian overrides.
+  mkdir -p "$tree"
+  cp -a "$installed/usr" "$tree/"
+  rm -r "$tree/usr/lib/vst3/TarnhollowQuorby.vst3"
   copy_bundle "$tree/usr/lib/vst3/TarnhollowQuorby.vst3"
   strip_into program "$render" "$tree/usr/bin/quorby-render"
-  mkdir -p "$tree/usr/share/man/man1" "$tree/usr/share/bash-completion/completions" "$docs" \
-    "$tree/usr/share/lintian/overrides"
-  gzip -9n < "$root/docs/quorby-render.1" > "$tree/usr/share/man/man1/quorby-render.1.gz"
-  install -m 0644 "$root/packaging/quorby-render.bash-completion" "$tree/usr/share/bash-completion/completions/quorby-render"
+  gzip -9n "$tree/usr/share/man/man1/quorby-render.1"
+  rm "$docs/LICENSE" "$docs/OFL-1.1.txt"
+  mkdir -p "$tree/usr/share/lintian/overrides"
   install -m 0644 "$root/packaging/lintian-overrides" "$tree/usr/share/lintian/overrides/$name"
-  # The factory presets, where VST3 hosts look for every user's presets of this plug-in.
-  mkdir -p "$tree/$preset_folder"
-  install -m 0644 "$presets"/*.vstpreset "$tree/$preset_folder/"
 
   {
     cat "$root/packaging/copyright"
@@ -182,15 +190,24 @@ package_build() {
   local stage="$stage_dir/$release"
   mkdir -p "$stage"
   cp -a "$universal" "$tree/usr/bin/quorby-render" "$stage/"
-  # Laid out as under ~/.vst3, so that copying the folder "presets" there installs them.
+  # Laid out as under ~/.vst3, where its installer puts them for one user.
   mkdir -p "$stage/presets/Velmor"
-  cp -a "$tree/$preset_folder" "$stage/presets/Velmor/"
-  install -m 0644 "$root/docs/quorby-render.1" "$root/README.md" "$root/LICENSE" "$root/resources/OFL-1.1.txt" "$stage/"
+  cp -a "$installed/$preset_folder" "$stage/presets/Velmor/"
+  install -m 0644 "$installed/usr/share/man/man1/quorby-render.1" "$installed/usr/share/doc/$name/README.md" \
+    "$installed/usr/share/doc/$name/LICENSE" "$installed/usr/share/doc/$name/OFL-1.1.txt" "$stage/"
+  # Its installer, told the processor and the oldest C library that the binaries run on.
+  local glibc
+  glibc=$(for binary in "$stage/quorby-render" "$stage/TarnhollowQuorby.vst3/Contents/$machine-linux/TarnhollowQuorby.so"; do
+            readelf -V --wide "$binary" | grep -o 'Name: GLIBC_[0-9.]*' | sed 's/^Name: GLIBC_//'
+          done | sort -V | tail -n 1)
+  [ -n "$glibc" ] || die "found no C library version that the binaries need"
+  sed -e "s/@MACHINE@/$machine/" -e "s/@GLIBC@/$glibc/" -e "s/@VERSION@/$version/" "$root/packaging/install.sh" > "$stage/install.sh"
+  chmod 0755 "$stage/install.sh"
   install -m 0644 "$docs/copyright" "$stage/COPYRIGHT"
   # Outside Debian, the GPL and Apache texts that COPYRIGHT refers to must travel with the files.
   install -m 0644 /usr/share/common-licenses/GPL-3 "$stage/GPL-3.txt"
   install -m 0644 /usr/share/common-licenses/Apache-2.0 "$stage/Apache-2.0.txt"
-  install -m 0644 "$root/packaging/quorby-render.bash-completion" "$stage/quorby-render.bash-completion"
+  install -m 0644 "$installed/usr/share/bash-completion/completions/quorby-render" "$stage/quorby-render.bash-completion"
   find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
   local archive="$out/$release.tar.gz"
   tar -C "$stage_dir" --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" -cf - "$release" \

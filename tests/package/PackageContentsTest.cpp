@@ -132,7 +132,13 @@ TEST_F (PackageContents, HoldsExactlyTheExpectedFilesOwnedByRootWithDebiansModes
         { "./usr/share/doc/tarnhollow-quorby/copyright", "-rw-r--r--" },
         { "./usr/share/doc/tarnhollow-quorby/changelog.Debian.gz", "-rw-r--r--" },
         { "./usr/share/lintian/overrides/tarnhollow-quorby", "-rw-r--r--" },
+        { "./usr/share/doc/tarnhollow-quorby/README.md", "-rw-r--r--" },
+        { "./usr/share/doc/tarnhollow-quorby/guide.md", "-rw-r--r--" },
+        { "./usr/share/doc/tarnhollow-quorby/editor.png", "-rw-r--r--" },
     };
+
+    for (const auto& picture : sourceFile ("docs/guide").findChildFiles (juce::File::findFiles, false))
+        expected["./usr/share/doc/tarnhollow-quorby/guide/" + picture.getFileName()] = "-rw-r--r--";
 
     // The factory presets, where hosts look for every user's presets of the plug-in.
     const auto presetNames = factoryPresetNames();

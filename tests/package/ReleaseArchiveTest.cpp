@@ -23,6 +23,7 @@ TEST (ReleaseArchive, HoldsTheBundleTheToolTheManualPageAndEveryLicenceText)
     std::set<juce::String> expected {
         "TarnhollowQuorby.vst3/Contents/" QUORBY_BUNDLE_ARCH "-linux/TarnhollowQuorby.so",
         "TarnhollowQuorby.vst3/Contents/Resources/moduleinfo.json",
+        "install.sh",
         "quorby-render",
         "quorby-render.1",
         "quorby-render.bash-completion",

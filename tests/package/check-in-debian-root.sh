@@ -2,7 +2,9 @@
 # Uses the release in a minimal root of another Debian release as a user would. First the release
 # archive, with only FreeType, Fontconfig, libpng, zlib and libsndfile installed and no JPEG
 # library of any name, as on a system whose names differ from Debian's: a host-like loader opens
-# its module and creates the processor, and its quorby-render renders. Then the package:
+# its module and creates the processor, and its quorby-render renders; its installer installs for a
+# user who is not root (and uninstalls, keeping the user's own preset) and, as root, for
+# everybody; it refuses another processor and a folder it cannot write. Then the package:
 # apt installs it, the loader opens the module, the installed quorby-render renders WAV and FLAC,
 # apt removes it and nothing is left behind.
 #   check-in-debian-root.sh RELEASE PACKAGE_DIR LOADER
@@ -57,6 +59,46 @@ quorby-module-loader "$PWD/$unpacked/TarnhollowQuorby.vst3"
 "$unpacked/quorby-render" --plugin "$unpacked/TarnhollowQuorby.vst3" archive.flac
 "$unpacked/quorby-render" archive.flac archive.wav --plugin "$unpacked/TarnhollowQuorby.vst3" --set saturationType="BLAMP fold"
 [ -s archive.flac ] && [ -s archive.wav ]
+
+step "the archive's installer, for a user who is not root and has no sudo"
+apt-get install -y -qq --no-install-recommends man-db > apt.log 2>&1 || { cat apt.log; exit 1; }
+echo 'listener:x:1000:1000::/home/listener:/bin/sh' >> /etc/passwd && echo 'listener:x:1000:' >> /etc/group
+mkdir -p /home/listener && chown listener:listener /home/listener
+chmod -R a+rX /check
+installer=$PWD/$unpacked/install.sh
+as_listener() { runuser -u listener -- env -i HOME=/home/listener PATH=/home/listener/.local/bin:/usr/bin:/bin "$@"; }
+! command -v sudo >/dev/null || { echo "the root has sudo"; exit 1; }
+as_listener sh "$installer" > install.log
+as_listener sh "$installer" > install.log || { cat install.log; echo "installing again over the first install failed"; exit 1; }
+home=/home/listener
+user_presets=$home/.vst3/presets/Velmor/TarnhollowQuorby
+[ "$(find "$user_presets" -name '*.vstpreset' | wc -l)" -eq "$(find "$unpacked/presets" -name '*.vstpreset' | wc -l)" ]
+as_listener quorby-render --list | grep -qF "$home/.vst3/TarnhollowQuorby.vst3" || { echo "quorby-render did not load ~/.vst3's bundle"; exit 1; }
+as_listener sh -c 'cd && quorby-render demo.wav && test -s demo.wav'
+as_listener man -P cat quorby-render | grep -q 'quorby-render' || { echo "man quorby-render shows no page"; exit 1; }
+echo "saved by the user" > "$user_presets/Mine.vstpreset" && chown listener "$user_presets/Mine.vstpreset"
+as_listener sh "$installer" --uninstall > install.log
+left=$(cd "$home" && find .vst3 .local -type f)
+[ "$left" = ".vst3/presets/Velmor/TarnhollowQuorby/Mine.vstpreset" ] || { echo "after --uninstall: $left"; exit 1; }
+# Refusals: one line on standard error, exit status 1.
+refused() {
+  local status=0
+  "$@" > out.txt 2> err.txt || status=$?
+  [ "$status" -eq 1 ] && [ "$(wc -l < err.txt)" -eq 1 ] || { echo "not refused in one line (status $status): $*"; cat err.txt; exit 1; }
+}
+sed 's/^machine=.*/machine=sparc64/' "$installer" > /check/other-processor.sh
+refused as_listener sh /check/other-processor.sh
+grep -q 'sparc64' err.txt
+refused as_listener sh "$installer" --system
+grep -q 'cannot write' err.txt
+step "the archive's installer for everybody, as root"
+sh "$installer" --system > install.log
+[ -f /usr/local/lib/vst3/TarnhollowQuorby.vst3/Contents/Resources/moduleinfo.json ]
+[ "$(find /usr/local/share/vst3/presets/Velmor/TarnhollowQuorby -name '*.vstpreset' | wc -l)" -gt 0 ]
+as_listener /usr/local/bin/quorby-render --list | grep -qF /usr/local/lib/vst3/TarnhollowQuorby.vst3
+sh "$installer" --system --uninstall > install.log
+[ ! -e /usr/local/bin/quorby-render ] && [ ! -e /usr/local/lib/vst3/TarnhollowQuorby.vst3 ] || { echo "--system --uninstall left files"; exit 1; }
+
 step "apt installs the package"
 apt-get install -y -qq --no-install-recommends ./tarnhollow-quorby_*.deb > apt.log 2>&1 || { cat apt.log; exit 1; }
 dpkg -L tarnhollow-quorby | LC_ALL=C sort > files.txt
