@@ -1,18 +1,13 @@
-# Locates the JUCE 8 source tree: the QUORBY_JUCE_DIR cache variable, else the JUCE_DIR
-# environment variable, else deps/juce as scripts/setup.sh leaves it.
-if(NOT QUORBY_JUCE_DIR)
-    if(DEFINED ENV{JUCE_DIR})
-        set(_quorby_juce_default "$ENV{JUCE_DIR}")
-    else()
-        set(_quorby_juce_default "${PROJECT_SOURCE_DIR}/deps/juce")
-    endif()
-    set(QUORBY_JUCE_DIR "${_quorby_juce_default}" CACHE PATH "JUCE 8 source tree")
-endif()
+# Locates the JUCE 8 source tree: the QUORBY_JUCE_DIR cache variable, else deps/juce as
+# scripts/setup.sh leaves it (fetched, or a patched copy of the tree that JUCE_DIR names). Either
+# must carry our patches.
+set(QUORBY_JUCE_DIR "${PROJECT_SOURCE_DIR}/deps/juce" CACHE PATH "JUCE 8 source tree, with patches/juce/ applied")
 
 if(NOT EXISTS "${QUORBY_JUCE_DIR}/CMakeLists.txt")
     message(FATAL_ERROR
-        "No JUCE tree at '${QUORBY_JUCE_DIR}'. Run scripts/setup.sh to fetch JUCE 8, "
-        "or point -DQUORBY_JUCE_DIR=... (or the JUCE_DIR environment variable) at a JUCE 8 tree.")
+        "No JUCE tree at '${QUORBY_JUCE_DIR}'. Run scripts/setup.sh to fetch JUCE 8 (or, with JUCE_DIR "
+        "set to a JUCE 8 tree of yours, to make a patched copy of it), or point -DQUORBY_JUCE_DIR=... at a "
+        "patched JUCE 8 tree.")
 endif()
 
 file(STRINGS "${QUORBY_JUCE_DIR}/modules/juce_core/system/juce_StandardHeader.h" _quorby_juce_major
@@ -20,6 +15,8 @@ file(STRINGS "${QUORBY_JUCE_DIR}/modules/juce_core/system/juce_StandardHeader.h"
 if(NOT _quorby_juce_major MATCHES "JUCE_MAJOR_VERSION +8$")
     message(FATAL_ERROR "The JUCE tree at '${QUORBY_JUCE_DIR}' is not JUCE 8 (${_quorby_juce_major}).")
 endif()
+
+include(JucePatches)
 
 # Nothing here decodes a JPEG (the editor's one image is a PNG), and the JPEG library's name
 # differs between distributions: the framework links none (patches/juce/0011; the plug-in's

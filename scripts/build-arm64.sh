@@ -27,11 +27,9 @@ if [ "$(dpkg --print-architecture)" = arm64 ]; then
 fi
 
 bash "$root/scripts/setup.sh" --arm64
-juce_arg=()
-[ -n "${JUCE_DIR:-}" ] && juce_arg=(-DQUORBY_JUCE_DIR="$JUCE_DIR")
 lap "configure build-aarch64/" quietly cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64-linux-gnu.cmake" \
-  -DQUORBY_BUILD_BENCH=OFF "${juce_arg[@]}"
+  -DQUORBY_BUILD_BENCH=OFF
 lap "cross-compile build-aarch64/" cmake --build "$build" --target TarnhollowQuorby_VST3 quorby_render quorby_presets
 echo "build-arm64: $build/TarnhollowQuorby_artefacts/Release/VST3/TarnhollowQuorby.vst3"
 

@@ -5,7 +5,5 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/lap.sh"
 bash "$root/scripts/setup.sh"
-juce_arg=()
-[ -n "${JUCE_DIR:-}" ] && juce_arg=(-DQUORBY_JUCE_DIR="$JUCE_DIR")
 # The first configuration of a tree compiles the framework's build helper (juceaide) too.
-lap "configure build/" quietly cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${juce_arg[@]}" "$@"
+lap "configure build/" quietly cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Brings a fresh Debian 12 machine to a state where the plug-in builds and its tests run:
 # installs the Debian packages the build needs and fetches JUCE 8 into deps/ (ignored by git).
-# Set JUCE_DIR to an existing JUCE 8 tree to skip the fetch. With --packages-only, it installs the
+# Set JUCE_DIR to a JUCE 8 tree of your own to skip the fetch: deps/juce is then a copy of it with
+# our patches applied (set-up stops, naming the patch, where one does not apply). With --packages-only, it installs the
 # packages of the options given and stops there: CI installs everything it needs in one apt-get,
 # beside its first compile.
 set -euo pipefail
@@ -87,15 +88,53 @@ if [ "${ardour_root:-0}" -eq 1 ]; then
     || die "could not make the Debian 13 root with the hosts"
 fi
 
+juce="$deps/juce"
+patches=$(cat "$root"/patches/juce/*.patch 2>/dev/null | sha256sum | cut -d' ' -f1)
+
+# Applies our patches to the tree in $1, described as $2 in messages. A patch the tree carries
+# already is left as it is.
+apply_patches() {
+  local tree=$1 described=$2 p
+  for p in "$root"/patches/juce/*.patch; do
+    [ -e "$p" ] || continue
+    if patch -d "$tree" -p1 -R --dry-run --force --silent < "$p" >/dev/null 2>&1; then
+      echo "setup: $(basename "$p") is in the tree already"
+    elif patch -d "$tree" -p1 --dry-run --forward --silent < "$p" >/dev/null 2>&1; then
+      echo "setup: applying $(basename "$p")"
+      patch -d "$tree" -p1 --forward --silent < "$p" >/dev/null
+    else
+      die "patch $(basename "$p") does not apply to $described"
+    fi
+  done
+}
+
+# A JUCE 8 tree of one's own: the build uses a copy of it with our patches applied, made again
+# whenever the tree or the patches change; the tree itself is left as it is.
 if [ -n "${JUCE_DIR:-}" ]; then
   [ -f "$JUCE_DIR/CMakeLists.txt" ] || die "JUCE_DIR=$JUCE_DIR holds no JUCE tree (no CMakeLists.txt)"
-  echo "setup: using JUCE from $JUCE_DIR"
+  own=$(realpath "$JUCE_DIR")
+  own_version=$(sed -n 's/^project(JUCE VERSION \([0-9.]*\).*/\1/p' "$own/CMakeLists.txt")
+  case "$own_version" in
+    8.*) ;;
+    *) die "JUCE_DIR=$JUCE_DIR holds JUCE ${own_version:-of no version}; the plug-in needs JUCE 8" ;;
+  esac
+  stamp="own $own $(find "$own/CMakeLists.txt" "$own/modules" "$own/extras" -type f -printf '%T@ %s %p\n' 2>/dev/null \
+                   | LC_ALL=C sort | sha256sum | cut -d' ' -f1) $patches"
+  if [ -f "$juce/.quorby-ready" ] && [ "$(cat "$juce/.quorby-ready")" = "$stamp" ]; then
+    echo "setup: JUCE $own_version from $JUCE_DIR, patched, already in $juce"
+    exit 0
+  fi
+  rm -rf "$deps/own" && mkdir -p "$deps/own"
+  tar -C "$own" --exclude=.git -cf - . | tar -C "$deps/own" -xf -
+  apply_patches "$deps/own" "the JUCE $own_version tree in $JUCE_DIR"
+  rm -rf "$juce" && mv "$deps/own" "$juce"
+  echo "$stamp" > "$juce/.quorby-ready"
+  echo "setup: JUCE $own_version from $JUCE_DIR, patched, in $juce"
   exit 0
 fi
 
-juce="$deps/juce"
 # The marker records which patches the tree carries, so a new patch brings a fresh tree.
-stamp="$juce_upstream $juce_orig_sha256 $(cat "$root"/patches/juce/*.patch 2>/dev/null | sha256sum | cut -d' ' -f1)"
+stamp="$juce_upstream $juce_orig_sha256 $patches"
 if [ -f "$juce/.quorby-ready" ] && [ "$(cat "$juce/.quorby-ready")" = "$stamp" ]; then
   echo "setup: JUCE already in $juce"
   exit 0
@@ -123,11 +162,7 @@ echo "setup: upstream source $(basename "$orig"), SHA-256 $sum as pinned"
 
 src=$(find "$deps/src" -maxdepth 1 -mindepth 1 -type d -name 'juce-*' | head -n 1)
 [ -n "$src" ] || die "the juce source package did not unpack"
-for p in "$root"/patches/juce/*.patch; do
-  [ -e "$p" ] || continue
-  echo "setup: applying $(basename "$p")"
-  patch -d "$src" -p1 --forward --quiet < "$p" || die "patch $(basename "$p") does not apply to juce=$juce_version"
-done
+apply_patches "$src" "juce=$juce_version"
 rm -rf "$juce" && mv "$src" "$juce" && rm -rf "$deps/src"
 echo "$stamp" > "$juce/.quorby-ready"
 echo "setup: JUCE ready in $juce"
