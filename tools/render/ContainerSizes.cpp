@@ -100,7 +100,7 @@ bool rf64Fits (juce::InputStream& stream, juce::int64 start, juce::int64 length)
         if (startsWith (chunk.data(), "data"))
             return true; // audio before any 64-bit size: the library takes the 32-bit one
 
-        position += 8 + (juce::int64) (chunk[4] | chunk[5] << 8 | chunk[6] << 16 | (std::uint32_t) chunk[7] << 24);
+        position += 8 + (juce::int64) (littleEndian64 (chunk.data() + 4) & 0xffffffff);
     }
 
     return true;
