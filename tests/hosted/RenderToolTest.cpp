@@ -708,11 +708,13 @@ TEST_F (RenderToolTest, DamagedAudioFilesAreRefusedOrRenderWhatTheyHold)
             juce::File (QUORBY_SOURCE_DIR).getChildFile ("fuzz/corpus/audio").getChildFile (name).loadFileAsData (bytes));
         return bytes;
     };
-    const auto w64 = seed ("w64-24.w64"), rf64 = seed ("rf64-16.rf64"), caf = seed ("caf-16.caf");
-    const auto withSize = [] (juce::MemoryBlock bytes, size_t offset, std::uint64_t size, bool bigEndian = false)
+    const auto w64 = seed ("w64-24.w64"), rf64 = seed ("rf64-16.rf64"), caf = seed ("caf-16.caf"), au = seed ("au-16.au"),
+               auOverflow = seed ("au-offset-plus-size-overflow.au");
+    const auto withSize =
+        [] (juce::MemoryBlock bytes, size_t offset, std::uint64_t size, bool bigEndian = false, size_t width = 8)
     {
-        for (size_t i = 0; i < 8; ++i)
-            bytes[offset + i] = (char) (size >> (8 * (bigEndian ? 7 - i : i)));
+        for (size_t i = 0; i < width; ++i)
+            bytes[offset + i] = (char) (size >> (8 * (bigEndian ? width - 1 - i : i)));
 
         return bytes;
     };
@@ -727,9 +729,9 @@ TEST_F (RenderToolTest, DamagedAudioFilesAreRefusedOrRenderWhatTheyHold)
     ASSERT_TRUE (damagedFolder.getChildFile ("w64-data-size-int64-max.w64").loadFileAsData (w64Finding));
     constexpr std::uint64_t int64Max = 0x7fffffffffffffff, uint64Max = 0xffffffffffffffff;
     // Where the sizes sit: W64's file at 16 and audio at 96; RF64's file at 20 and audio at 28;
-    // CAF's audio at 4084, big-endian.
-    constexpr size_t w64Riff = 16, w64Data = 96, rf64Riff = 20, rf64Data = 28, cafData = 4084;
-    constexpr auto tooLarge = "(a chunk claims more bytes than the file holds)";
+    // CAF's audio at 4084, big-endian; AU's audio at 8, big-endian and 32 bits wide.
+    constexpr size_t w64Riff = 16, w64Data = 96, rf64Riff = 20, rf64Data = 28, cafData = 4084, auData = 8;
+    constexpr auto tooLarge = "(its header claims more bytes than the file holds)";
 
     constexpr int refused = -1;
 
@@ -803,6 +805,10 @@ TEST_F (RenderToolTest, DamagedAudioFilesAreRefusedOrRenderWhatTheyHold)
         { "CAF whole", ".caf", caf, 64, "" },
         { "CAF audio of 2^63 - 1 bytes", ".caf", withSize (caf, cafData, int64Max, true), refused, tooLarge },
         { "CAF audio of -2 bytes", ".caf", withSize (caf, cafData, uint64Max - 1, true), refused, tooLarge },
+        { "AU whole", ".au", au, 64, "" },
+        { "AU audio to the end (-1)", ".au", withSize (au, auData, 0xffffffff, true, 4), 64, "" },
+        { "AU offset and size past 32 bits together", ".au", auOverflow, refused, tooLarge },
+        { "AU audio of 2^31 - 1 bytes", ".au", withSize (au, auData, 0x7fffffff, true, 4), refused, tooLarge },
     };
 
     for (const auto& c : cases)

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -128,6 +129,28 @@ bool cafFits (juce::InputStream& stream, juce::int64 start, juce::int64 length)
     return true;
 }
 
+// AU: the offset of the audio and its size, signed 32-bit values, big-endian after ".snd" and
+// little-endian after "dns."; a size of -1 means "to the end". The library adds the two in 32-bit
+// arithmetic.
+bool auFits (const std::array<std::uint8_t, 12>& head, juce::int64 start, juce::int64 length)
+{
+    const auto bigEndian = startsWith (head.data(), ".snd");
+    const auto field = [&] (int at)
+    {
+        std::uint32_t value = 0;
+
+        for (int i = 0; i < 4; ++i)
+            value |= (std::uint32_t) head[(size_t) (at + (bigEndian ? i : 3 - i))] << (8 * (3 - i));
+
+        return (juce::int64) (std::int32_t) value;
+    };
+    const auto offset = field (4), size = field (8);
+
+    return offset >= 0 && fits ((std::uint64_t) offset, start, length) &&
+           (size == -1 || (size >= 0 && fits ((std::uint64_t) size, start, length) &&
+                           offset + size <= std::numeric_limits<std::int32_t>::max()));
+}
+
 // The library skips ID3v2 tags in front of any container: each is 10 bytes and a size in four
 // 7-bit bytes.
 juce::int64 pastId3Tags (juce::InputStream& stream, juce::int64 length)
@@ -164,6 +187,8 @@ bool containerSizes::fitTheStream (juce::InputStream& stream)
             fit = rf64Fits (stream, start, length);
         else if (startsWith (head.data(), "caff"))
             fit = cafFits (stream, start, length);
+        else if (startsWith (head.data(), ".snd") || startsWith (head.data(), "dns."))
+            fit = auFits (head, start, length);
     }
 
     stream.setPosition (0);

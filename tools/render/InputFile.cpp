@@ -140,7 +140,7 @@ std::variant<std::unique_ptr<InputFile>, juce::String> InputFile::open (std::uni
     source->stream = std::move (stream);
 
     if (! containerSizes::fitTheStream (*source->stream))
-        return "not an audio file that can be read: " + name + " (a chunk claims more bytes than the file holds)";
+        return "not an audio file that can be read: " + name + " (its header claims more bytes than the file holds)";
 
     source->file = sf_open_virtual (&source->io, SFM_READ, &source->info, source->stream.get());
 
