@@ -809,6 +809,7 @@ TEST_F (RenderToolTest, DamagedAudioFilesAreRefusedOrRenderWhatTheyHold)
         { "AU audio to the end (-1)", ".au", withSize (au, auData, 0xffffffff, true, 4), 64, "" },
         { "AU offset and size past 32 bits together", ".au", auOverflow, refused, tooLarge },
         { "AU audio of 2^31 - 1 bytes", ".au", withSize (au, auData, 0x7fffffff, true, 4), refused, tooLarge },
+        { "AU audio past the end, within 32 bits", ".au", withSize (au, auData, 1000, true, 4), 64, "" },
     };
 
     for (const auto& c : cases)

@@ -131,8 +131,9 @@ bool cafFits (juce::InputStream& stream, juce::int64 start, juce::int64 length)
 
 // AU: the offset of the audio and its size, signed 32-bit values, big-endian after ".snd" and
 // little-endian after "dns."; a size of -1 means "to the end". The library adds the two in 32-bit
-// arithmetic.
-bool auFits (const std::array<std::uint8_t, 12>& head, juce::int64 start, juce::int64 length)
+// arithmetic (unless the size is -1), and takes a sum past the end of the file as a file cut
+// short: only a sum that leaves 32 bits is refused.
+bool auFits (const std::array<std::uint8_t, 12>& head)
 {
     const auto bigEndian = startsWith (head.data(), ".snd");
     const auto field = [&] (int at)
@@ -144,11 +145,9 @@ bool auFits (const std::array<std::uint8_t, 12>& head, juce::int64 start, juce::
 
         return (juce::int64) (std::int32_t) value;
     };
-    const auto offset = field (4), size = field (8);
+    const auto offset = field (4), size = field (8), sum = offset + size;
 
-    return offset >= 0 && fits ((std::uint64_t) offset, start, length) &&
-           (size == -1 || (size >= 0 && fits ((std::uint64_t) size, start, length) &&
-                           offset + size <= std::numeric_limits<std::int32_t>::max()));
+    return size == -1 || (sum >= std::numeric_limits<std::int32_t>::min() && sum <= std::numeric_limits<std::int32_t>::max());
 }
 
 // The library skips ID3v2 tags in front of any container: each is 10 bytes and a size in four
@@ -188,7 +187,7 @@ bool containerSizes::fitTheStream (juce::InputStream& stream)
         else if (startsWith (head.data(), "caff"))
             fit = cafFits (stream, start, length);
         else if (startsWith (head.data(), ".snd") || startsWith (head.data(), "dns."))
-            fit = auFits (head, start, length);
+            fit = auFits (head);
     }
 
     stream.setPosition (0);

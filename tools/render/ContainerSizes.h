@@ -8,9 +8,9 @@
 // anything can judge the file. Only those sizes are read; everything else stays the library's.
 namespace containerSizes
 {
-// False when the stream is a W64, RF64, CAF or AU file and one of those sizes is larger than the
+// False when the stream is a W64, RF64 or CAF file and one of those sizes is larger than the
 // bytes from the start of its chunk to the end of the stream (a negative one counts as larger,
-// apart from the "to the end" size of CAF's and AU's audio), or AU's offset and size add up past
-// 32 bits. Leaves the stream at its start.
+// apart from the "to the end" size of CAF's audio), or an AU file whose audio offset and size add
+// up past 32 bits. Leaves the stream at its start.
 bool fitTheStream (juce::InputStream& stream);
 } // namespace containerSizes
