@@ -45,19 +45,22 @@ done
 here=$(cd "$(dirname "$0")" && pwd)
 
 if [ $system = yes ]; then
+  whom="for everybody" flag=" --system" hint=" (--system installs as root)"
   prefix=/usr/local
   vst3=$prefix/lib/vst3
   presets=$prefix/share/vst3/presets/Velmor/TarnhollowQuorby
   data=$prefix/share
 else
   [ -n "${HOME:-}" ] || die "HOME is not set"
+  whom="for you" flag="" hint=""
   vst3=$HOME/.vst3
   presets=$vst3/presets/Velmor/TarnhollowQuorby
   data=${XDG_DATA_HOME:-$HOME/.local/share}
   prefix=$HOME/.local
 fi
 bin=$prefix/bin
-man=$data/man/man1
+# man finds pages beside the bin folder on the PATH; bash-completion looks in the data folder.
+man=$prefix/share/man/man1
 completions=$data/bash-completion/completions
 manifest=$data/$name/installed-files
 
@@ -69,7 +72,7 @@ remove_installed() {
     [ -z "$file" ] || rm -f "$file"
   done < "$manifest"
   [ ! -d "$vst3/TarnhollowQuorby.vst3" ] || find "$vst3/TarnhollowQuorby.vst3" -depth -type d -exec rmdir {} \; 2>/dev/null || true
-  rmdir "$presets" "$(dirname "$presets")" "$(dirname "$manifest")" 2>/dev/null || true
+  rmdir "$presets" "$(dirname "$presets")" 2>/dev/null || true
   rm -f "$manifest"
   rmdir "$(dirname "$manifest")" 2>/dev/null || true
 }
@@ -78,7 +81,7 @@ remove_installed() {
 check_writable() {
   dir=$1
   while [ ! -d "$dir" ]; do dir=$(dirname "$dir"); done
-  [ -w "$dir" ] || die "cannot write to $dir$( [ $system = yes ] && echo ' (--system installs as root)' || true)"
+  [ -w "$dir" ] || die "cannot write to $dir$hint"
 }
 
 if [ $action = uninstall ]; then
@@ -127,7 +130,7 @@ put 0644 "$here/quorby-render.bash-completion" "$completions/quorby-render"
 mv "$list" "$manifest"
 trap - EXIT
 
-echo "install.sh: installed Tarnhollow Quorby $( [ $system = yes ] && echo 'for everybody' || echo 'for you'):"
+echo "install.sh: installed Tarnhollow Quorby $whom:"
 echo "  the plug-in in $vst3, its factory presets in $presets"
 echo "  quorby-render in $bin$(case ":$PATH:" in *":$bin:"*) ;; *) echo " (not on your PATH yet)" ;; esac)"
-echo "Remove it with: $here/install.sh$( [ $system = yes ] && echo ' --system' || true) --uninstall"
+echo "Remove it with: $here/install.sh$flag --uninstall"
