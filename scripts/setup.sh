@@ -2,9 +2,9 @@
 # Brings a fresh Debian 12 machine to a state where the plug-in builds and its tests run:
 # installs the Debian packages the build needs and fetches JUCE 8 into deps/ (ignored by git).
 # Set JUCE_DIR to a JUCE 8 tree of your own to skip the fetch: deps/juce is then a copy of it with
-# our patches applied (set-up stops, naming the patch, where one does not apply). With --packages-only, it installs the
-# packages of the options given and stops there: CI installs everything it needs in one apt-get,
-# beside its first compile.
+# our patches applied (set-up stops, naming the patch, where one does not apply). With
+# --packages-only, it installs the packages of the options given and stops there: CI installs
+# everything it needs in one apt-get, beside its first compile.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
