@@ -4,7 +4,9 @@
 # Set JUCE_DIR to a JUCE 8 tree of your own to skip the fetch: deps/juce is then a copy of it with
 # our patches applied (set-up stops, naming the patch, where one does not apply). With
 # --packages-only, it installs the packages of the options given and stops there: CI installs
-# everything it needs in one apt-get, beside its first compile.
+# everything it needs in one apt-get, beside its first compile. With --juce-only, it installs
+# nothing and only makes deps/juce (the source package's build does this, its JUCE_DIR being the
+# framework's source that travels with it).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -65,11 +67,13 @@ for option in "$@"; do
     # Debian 13 root with Ardour 8, Qtractor and JACK, made once and kept.
     --ardour) packages+=(ardour gdb procps xdotool x11-utils imagemagick python3); ardour_root=1 ;;
     --packages-only) packages_only=1 ;;
-    *) die "unknown option $option (known: --sanitizers, --arm64, --reproducible, --ardour, --packages-only)" ;;
+    --juce-only) juce_only=1 ;;
+    *) die "unknown option $option (known: --sanitizers, --arm64, --reproducible, --ardour, --packages-only, --juce-only)" ;;
   esac
 done
 
 missing=()
+[ "${juce_only:-0}" -eq 1 ] && packages=() ardour_root=0
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
