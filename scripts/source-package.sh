@@ -23,7 +23,7 @@ case "${1:-}" in
 esac
 # The framework's tarball as this script makes it from the pinned source; another value means
 # that the source or the way it is packed changed.
-juce_tarball_sha256=ae62e13e16c78cce4ff28ae6ea4e4ee7d6c2d8e1c1ec2d1b77bd60c5b02a4a8d
+juce_tarball_sha256=17fd4322bb06f54bc989b2ed47ec9bc136229b5ee53c4ed2412bccb65fa825f3
 
 bash "$root/scripts/setup.sh" >/dev/null
 [ -z "$(git -C "$root" status --porcelain --untracked-files=no)" ] \
