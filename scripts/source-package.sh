@@ -70,6 +70,9 @@ tree="$work/$name-$version"
 tar -C "$work" -xJf "$orig"
 mkdir "$tree/juce" && tar -C "$tree/juce" --strip-components=1 -xJf "$orig_juce"
 bash "$root/scripts/debian-dir.sh" "$tree/debian"
+# dpkg-source takes the files' own modes and only clamps times later than the commit's.
+chmod -R u+rw,go=rX "$tree/debian"
+find "$tree/debian" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 (cd "$work" && dpkg-source --build "$name-$version") > "$work/dpkg-source.log" 2>&1 \
   || { cat "$work/dpkg-source.log" >&2; die "dpkg-source could not build the source package"; }
 grep -i warning "$work/dpkg-source.log" >&2 && die "dpkg-source warns"
