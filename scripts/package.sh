@@ -82,7 +82,7 @@ read_build() {
 # The Debian package of one build: debian/rules' binary steps, on this build tree instead of one
 # of their own: `cmake --install` into the package's folder, the licence texts left to the
 # copyright file, the binaries stripped, the manual page compressed, the dependencies read from the
-# binaries, and the .deb; checked by lintian.
+# binaries, and the .deb; checked by lintian (scripts/lintian.sh).
 debian_package() {
   read_build "$1"
   mkdir -p "$stage_dir"
@@ -94,7 +94,7 @@ debian_package() {
   local deb="$out/${name}_${deb_version}_$arch.deb"
   mv "$work/${name}_${deb_version}_$arch.deb" "$deb"
   echo "package: $deb ($(du -k "$deb" | cut -f1) KiB)"
-  check_with_lintian "$deb"
+  bash "$root/scripts/lintian.sh" "$deb"
   made+=("$(basename "$deb")")
 }
 
@@ -130,27 +130,6 @@ release_archive() {
     | gzip -9n > "$archive"
   echo "package: $archive ($(du -k "$archive" | cut -f1) KiB)"
   made+=("$(basename "$archive")")
-}
-
-# lintian: an error fails the package; every warning left is overridden with its reason in
-# debian/tarnhollow-quorby.lintian-overrides, and what remains (information tags) is counted.
-check_with_lintian() {
-  local deb=$1 report="$work/lintian.txt" status=0
-  lintian --display-info --show-overrides --tag-display-limit 0 "$deb" > "$report" 2>&1 || status=$?
-  if [ $status -gt 1 ]; then
-    cat "$report" >&2
-    die "lintian could not check $deb"
-  fi
-  local errors warnings infos overridden
-  errors=$(grep -c '^E: ' "$report" || true)
-  warnings=$(grep -c '^W: ' "$report" || true)
-  infos=$(grep -c '^I: ' "$report" || true)
-  overridden=$(grep -c '^O: ' "$report" || true)
-  grep -E '^[EWIO]: ' "$report" | sed 's/^/  /' || true
-  echo "lintian: $errors errors, $warnings warnings, $infos information tags remaining; $overridden overridden"
-  if [ "$errors" -ne 0 ] || [ $status -ne 0 ]; then die "lintian reports errors"; fi
-  # The binaries are built with the distribution's hardening flags (cmake/Hardening.cmake).
-  if grep -E '^[EWIO]: .*hardening-' "$report" >&2; then die "lintian finds a binary built without hardening"; fi
 }
 
 made=()

@@ -27,7 +27,7 @@ libraries=(
   libgtest-dev libgmock-dev
 )
 packages=(
-  build-essential cmake ninja-build ccache pkg-config dpkg-dev debian-archive-keyring
+  build-essential cmake ninja-build ccache pkg-config dpkg-dev debhelper debian-archive-keyring
   "${libraries[@]}" libasound2-dev libbenchmark-dev xvfb xauth gnuplot-nox time
   # The framework's build helper, which runs on the build machine only, keeps its JPEG codec;
   # what ships is built without one.
@@ -60,8 +60,9 @@ for option in "$@"; do
       fi
       packages+=(crossbuild-essential-arm64 qemu-user-static "${libraries[@]/%/:arm64}" libstdc++6:arm64) ;;
     # The reproducibility check (scripts/check-reproducible.sh): another clock for the second
-    # build, and a tool that says where two packages differ.
-    --reproducible) packages+=(faketime diffoscope-minimal) ;;
+    # build, a tool that says where two packages differ, and Debian's package test runner with
+    # the id mapping its unshare runner needs.
+    --reproducible) packages+=(faketime diffoscope-minimal autopkgtest uidmap); reproducible=1 ;;
     # The checks in real hosts (tests/hosts): Ardour 7 of this release, a debugger that shows
     # where a hung host waits, the X tools that drive and look at the hosts' windows, and a
     # Debian 13 root with Ardour 8, Qtractor and JACK, made once and kept.
@@ -83,6 +84,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   lap "apt-get install of ${#missing[@]} packages" \
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
     || die "could not install: ${missing[*]}"
+fi
+# autopkgtest's unshare runner maps the root's users to subordinate ids of the user who runs it.
+if [ "${reproducible:-0}" -eq 1 ] && [ "$(id -u)" -eq 0 ] \
+   && ! { grep -q '^root:' /etc/subuid && grep -q '^root:' /etc/subgid; } 2>/dev/null; then
+  echo "setup: giving root subordinate user and group ids, for autopkgtest's unshare runner"
+  usermod --add-subuids 1000000000-1000065535 --add-subgids 1000000000-1000065535 root
 fi
 [ "${packages_only:-0}" -eq 0 ] || exit 0
 
