@@ -69,7 +69,8 @@ sum=$(sha256sum "$orig_juce" | cut -d' ' -f1)
 tree="$work/$name-$version"
 tar -C "$work" -xJf "$orig"
 mkdir "$tree/juce" && tar -C "$tree/juce" --strip-components=1 -xJf "$orig_juce"
-bash "$root/scripts/debian-dir.sh" "$tree/debian"
+git -C "$root" archive --format=tar HEAD debian | tar -C "$work" -xf -
+bash "$root/scripts/debian-dir.sh" "$tree/debian" "$work/debian"
 # dpkg-source takes the files' own modes and only clamps times later than the commit's.
 chmod -R u+rw,go=rX "$tree/debian"
 find "$tree/debian" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
