@@ -14,7 +14,8 @@ version=$(dpkg-query -W -f='${source:Version}' "libsndfile1-dev:$(dpkg --print-a
 # Its undefined behaviour is reported and recoverable, so that scripts/sanitizers/ubsan.supp can
 # name the arithmetic overflows of its decoders that are known and harmless to memory; any other
 # report still halts the run (halt_on_error).
-flags="-fsanitize=address,undefined -fsanitize-recover=undefined -fsanitize=fuzzer-no-link -fno-omit-frame-pointer"
+# Line tables are all a report needs, and full debug information would make the compile slower.
+flags="-fsanitize=address,undefined -fsanitize-recover=undefined -fsanitize=fuzzer-no-link -fno-omit-frame-pointer -O2 -DNDEBUG -gline-tables-only"
 prefix="$root/deps/sndfile-address"
 stamp="$version $flags"
 if [ -f "$prefix/.quorby-ready" ] && [ "$(cat "$prefix/.quorby-ready")" = "$stamp" ]; then
@@ -29,7 +30,7 @@ bash "$root/scripts/debian-source.sh" bookworm fetch "libsndfile=$version" "$src
 src=$(find "$src_dir" -maxdepth 1 -mindepth 1 -type d -name 'libsndfile-*' | head -n 1)
 [ -n "$src" ] || die "the libsndfile source package did not unpack"
 {
-  cmake -Wno-dev -Wno-deprecated -S "$src" -B "$src_dir/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-22 \
+  cmake -Wno-dev -Wno-deprecated -S "$src" -B "$src_dir/build" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_C_COMPILER=clang-22 \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DBUILD_SHARED_LIBS=OFF -DBUILD_PROGRAMS=OFF \
     -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF -DENABLE_PACKAGE_CONFIG=OFF \
     -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
