@@ -9,8 +9,8 @@
 #     another folder, so that it catches a build that depends on its time, its folder or a package
 #     that debian/control does not name.
 #  3. lintian on the .dsc, the .changes and the .deb: no error and no warning.
-#  4. The first build, build/ (brought up to date with the checkout, which must be clean and
-#     committed), packaged by scripts/package.sh, and again in another folder by the later clock.
+#  4. The first build, build/ (built from the checkout, which must be clean and committed),
+#     packaged by scripts/package.sh, and again in another folder by the later clock.
 #     The .deb, the archive and SHA256SUMS must be the same bytes both times, and the .deb the same
 #     bytes as the source package's: the release is what the source package builds.
 #  5. No shipped file names a folder it was built in.
@@ -28,6 +28,10 @@ die() { echo "reproducible: $*" >&2; exit 1; }
 bash "$root/scripts/setup.sh" --reproducible
 [ -z "$(git -C "$root" status --porcelain --untracked-files=no)" ] \
   || die "the checkout has uncommitted changes: the clone would build another source"
+# build/ is packaged as it is, since other stages of CI may use it meanwhile: it must be of the
+# last commit (its time is that commit's).
+[ "$(sed -n 's/^QUORBY_SOURCE_DATE_EPOCH:INTERNAL=//p' "$root/build/CMakeCache.txt" 2>/dev/null)" = "$(git -C "$root" log -1 --format=%ct)" ] \
+  || die "build/ is not configured at the last commit: run scripts/configure.sh and build it first"
 
 work=$(mktemp -d /tmp/quorby-rebuild.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -69,7 +73,7 @@ grep '^lap: ' "$work/second.log" || true
 bash "$root/scripts/lintian.sh" "$dsc" "$out"/built/*.changes
 
 echo "== packaging the first build ($root/build), then again in another folder a year and a day later"
-lap "packaging the first build" bash "$root/scripts/package.sh" --out "$out/first" > "$work/first.log" 2>&1 \
+lap "packaging the first build" bash "$root/scripts/package.sh" --no-build --out "$out/first" > "$work/first.log" 2>&1 \
   || { cat "$work/first.log"; die "packaging the first build failed"; }
 "${later[@]}" bash "$root/scripts/package.sh" --no-build --out "$work/again" > "$work/again.log" 2>&1 \
   || { cat "$work/again.log"; die "packaging the first build again failed"; }
