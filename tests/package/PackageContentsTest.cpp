@@ -265,16 +265,19 @@ TEST_F (PackageContents, CopyrightNamesEveryLicenceAndGivesItsText)
 
     const std::map<juce::String, juce::String> required {
         { "*", "AGPL-3" },
-        { "deps/juce/*", "AGPL-3" },
-        { "deps/juce/modules/juce_audio_processors/format_types/VST3_SDK/*", "GPL-3" },
+        { "juce/*", "AGPL-3" },
+        { "juce/modules/juce_audio_processors/format_types/VST3_SDK/*", "GPL-3" },
         { "resources/JetBrainsMono-Medium.ttf", "OFL-1.1" },
     };
 
     for (const auto& [files, licence] : required)
         EXPECT_EQ (licenceOfFiles[files], licence) << files;
 
-    for (const auto& [files, licence] : licenceOfFiles)
-        EXPECT_GE (textLines[licence], 2) << "no text for " << licence << " (" << files << ")";
+    // A licence may be an expression ("Expat and ISC", "GPL-2+ or GPL-3"): each name in it needs
+    // its text.
+    for (const auto& [files, expression] : licenceOfFiles)
+        for (const auto& licence : juce::StringArray::fromTokens (expression.replace (" and ", " ").replace (" or ", " "), " ", {}))
+            EXPECT_GE (textLines[licence], 2) << "no text for " << licence << " (" << files << ")";
 
     // Debian's common-licenses folder has neither the AGPL nor the font licence: both are in full.
     EXPECT_GE (textLines["AGPL-3"], 200);
