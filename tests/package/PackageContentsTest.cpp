@@ -276,7 +276,8 @@ TEST_F (PackageContents, CopyrightNamesEveryLicenceAndGivesItsText)
     // A licence may be an expression ("Expat and ISC", "GPL-2+ or GPL-3"): each name in it needs
     // its text.
     for (const auto& [files, expression] : licenceOfFiles)
-        for (const auto& licence : juce::StringArray::fromTokens (expression.replace (" and ", " ").replace (" or ", " "), " ", {}))
+        for (const auto& licence :
+             juce::StringArray::fromTokens (expression.replace (" and ", " ").replace (" or ", " "), " ", {}))
             EXPECT_GE (textLines[licence], 2) << "no text for " << licence << " (" << files << ")";
 
     // Debian's common-licenses folder has neither the AGPL nor the font licence: both are in full.

@@ -13,7 +13,8 @@ class ScratchFolder final
 {
 public:
     explicit ScratchFolder (const juce::String& name) :
-        folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name + "-" + juce::String (::getpid()), {}, false))
+        folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getNonexistentChildFile (name + "-" + juce::String (::getpid()), {}, false))
     {
         folder.createDirectory();
     }
