@@ -25,8 +25,7 @@ tar -C "$chroot_dir" -xf "$tarball"
 cp /etc/resolv.conf "$chroot_dir/etc/resolv.conf"
 # The source package: the .dsc and the files it lists.
 mkdir -p "$chroot_dir/build/source"
-cp "$dsc" $(sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* /'"$(dirname "$dsc" | sed 's/[&/\]/\\&/g')"'\//p' "$dsc") \
-  "$chroot_dir/build/source/"
+bash "$root/scripts/dsc-files.sh" "$dsc" | while read -r file; do cp "$file" "$chroot_dir/build/source/"; done
 echo 'builder:x:1000:1000::/build:/bin/sh' >> "$chroot_dir/etc/passwd" && echo 'builder:x:1000:' >> "$chroot_dir/etc/group"
 chown -R 1000:1000 "$chroot_dir/build"
 in_root() { bash "$root/scripts/with-root-mounts.sh" "$chroot_dir" chroot "$chroot_dir" "$@"; }

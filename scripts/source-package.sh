@@ -80,9 +80,7 @@ grep -i warning "$work/dpkg-source.log" >&2 && die "dpkg-source warns"
 
 mkdir -p "$out"
 rm -f "$out/${name}_"*
-dsc="${name}_$deb_version.dsc"
-files=("$dsc" $(sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* //p' "$work/$dsc"))
-for file in "${files[@]}"; do
-  cp "$work/$file" "$out/"
-  echo "source-package: $out/$file ($(du -k "$out/$file" | cut -f1) KiB)"
+bash "$root/scripts/dsc-files.sh" "$work/${name}_$deb_version.dsc" | while read -r file; do
+  cp "$file" "$out/"
+  echo "source-package: $out/$(basename "$file") ($(du -k "$file" | cut -f1) KiB)"
 done
