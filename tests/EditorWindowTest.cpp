@@ -8,6 +8,7 @@
 #include "support/EditorParts.h"
 #include "support/FrameWindow.h"
 #include "support/GuiHelpers.h"
+#include "support/OwnXServer.h"
 #include "support/ProcessorFixture.h"
 #include "support/ThreadWakeUps.h"
 
@@ -69,38 +70,20 @@ int countXError (Display*, XErrorEvent*)
     return 0;
 }
 
-// Every client of the framework hears of each top-level window that any client makes on its
-// display (the framework watches the root window's children), and each such event wakes its
-// message thread: other programs' windows on a shared display (the other tests, a desktop) made
-// up to twice the wake-ups a frame. These tests run on an X server of their own, which ends
-// itself (-terminate) once the last client, this program, has gone.
-class OwnXServer final : public ::testing::Environment
+// These tests run on an X server of their own, and count the X errors of their program.
+class OwnXServerCountingErrors final : public quorby::test::OwnXServer
 {
 public:
     void SetUp() override
     {
-        ASSERT_TRUE (server.start (juce::StringArray { "Xvfb", "-displayfd", "1", "-terminate", "-screen", "0", "1280x1024x24" },
-                                   juce::ChildProcess::wantStdOut))
-            << "Xvfb did not start";
-
-        // It writes its display's number once it accepts clients.
-        juce::String number;
-
-        for (char c = 0; server.readProcessOutput (&c, 1) == 1 && c != '\n';)
-            number << c;
-
-        ASSERT_TRUE (number.containsOnly ("0123456789") && number.isNotEmpty()) << "Xvfb gave no display";
-        setenv ("DISPLAY", (":" + number).toRawUTF8(), 1);
+        OwnXServer::SetUp();
         XSetErrorHandler (countXError);
     }
 
     void TearDown() override { EXPECT_EQ (xErrors, 0) << "X errors in this program's tests"; }
-
-private:
-    juce::ChildProcess server;
 };
 
-[[maybe_unused]] const auto* const ownXServer = ::testing::AddGlobalTestEnvironment (new OwnXServer);
+[[maybe_unused]] const auto* const ownXServer = ::testing::AddGlobalTestEnvironment (new OwnXServerCountingErrors);
 
 // A top-level window of another X client, as a host gives its plug-in's editor to live in. No
 // window manager runs on the display, and nothing makes the atoms one would have made.

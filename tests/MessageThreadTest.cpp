@@ -11,9 +11,11 @@
 
 #include <juce_audio_plugin_client/detail/juce_LinuxMessageThread.h>
 
+#include "support/OwnXServer.h"
 #include "support/ThreadWakeUps.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <unistd.h>
@@ -40,6 +42,12 @@ bool onMessageThread (std::function<void()> work)
 } // namespace
 
 using quorby::test::wakeUps;
+
+// Its wake-ups are counted: where there is a display to connect to, the program uses an X server of
+// its own, so that other programs' windows do not add to them. With none (the ARM tests under
+// emulation), the framework makes no X connection at all.
+[[maybe_unused]] const auto* const ownXServer =
+    std::getenv ("DISPLAY") != nullptr ? ::testing::AddGlobalTestEnvironment (new quorby::test::OwnXServer) : nullptr;
 
 TEST (PluginMessageThread, SleepsWhileIdleYetRunsMessagesAndTimersAtOnce)
 {
